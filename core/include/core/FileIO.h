@@ -1,0 +1,29 @@
+#pragma once
+// Whole-file reading and writing. Writing goes through a temporary file in the
+// same folder, fsync and a rename, so a reader never sees a half-written file
+// and a failed write leaves the earlier file untouched.
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace travesa {
+
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws FileError when the file cannot be written; the target is unchanged.
+// `mode` is applied to the new file (e.g. 0600 for secrets).
+void writeFileAtomic(const std::filesystem::path& path, std::string_view data,
+                     unsigned mode = 0644);
+
+// Throws FileError when the file cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
+// nullopt when the file is missing or unreadable.
+std::optional<std::string> tryReadFile(const std::filesystem::path& path);
+
+}  // namespace travesa

@@ -1,0 +1,61 @@
+#pragma once
+// INI files with the Windows behaviour the suite's settings rely on: section
+// and key names compared without letter case, keys may contain blanks, lines
+// end CRLF when written and CRLF or LF when read, comments and other lines
+// kept on write, booleans 1/0, floats with ".". Text is written as UTF-8; a
+// file that is not valid UTF-8 is read as windows-1252.
+// Every write saves the file at once (atomically), as the Windows API does.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace travesa {
+
+class IniFile {
+public:
+    explicit IniFile(std::filesystem::path path);
+
+    const std::filesystem::path& path() const { return path_; }
+    bool fileExists() const;
+
+    std::string readString(const std::string& section, const std::string& key,
+                           const std::string& def = {}) const;
+    int readInteger(const std::string& section, const std::string& key, int def = 0) const;
+    bool readBool(const std::string& section, const std::string& key, bool def = false) const;
+    double readFloat(const std::string& section, const std::string& key, double def = 0.0) const;
+
+    void writeString(const std::string& section, const std::string& key, const std::string& value);
+    void writeInteger(const std::string& section, const std::string& key, int value);
+    void writeBool(const std::string& section, const std::string& key, bool value);
+    void writeFloat(const std::string& section, const std::string& key, double value);
+
+    bool sectionExists(const std::string& section) const;
+    bool valueExists(const std::string& section, const std::string& key) const;
+    std::vector<std::string> readSections() const;
+    std::vector<std::string> readSection(const std::string& section) const;  // key names
+    void eraseSection(const std::string& section);
+    void deleteKey(const std::string& section, const std::string& key);
+
+    // Re-reads the file from disk (another program may have changed it).
+    void reload();
+
+private:
+    struct Line {
+        std::string text;     // the raw line, kept for comments and blanks
+        std::string key;      // empty for non key=value lines
+        std::string value;
+    };
+    struct Section {
+        std::string name;     // as written; empty for lines before any header
+        std::string header;   // raw header line
+        std::vector<Line> lines;
+    };
+    Section* findSection(const std::string& name);
+    const Section* findSection(const std::string& name) const;
+    void save() const;
+
+    std::filesystem::path path_;
+    std::vector<Section> sections_;
+};
+
+}  // namespace travesa

@@ -1,0 +1,24 @@
+#pragma once
+// The program folder ("<exe>"): the folder of the running executable, or the
+// folder named by TRAVESA_HOME when that is set (tests, read-only installs).
+// Files that the suite opens by a bare name (ostring.xsl, ConfiTest.ini, ...)
+// are opened from here, never from the current directory.
+#include <filesystem>
+#include <string_view>
+
+namespace travesa {
+
+std::filesystem::path programFolder();
+
+// programFolder() / relative
+std::filesystem::path programPath(std::string_view relative);
+
+// The folder of the running executable itself, ignoring TRAVESA_HOME.
+std::filesystem::path executableFolder();
+
+// True when `name` is one plain path segment: not empty, not "." or "..",
+// no "/" and no NUL. Names that come from data are checked with it before
+// they become part of a path.
+bool isPlainSegment(std::string_view name);
+
+}  // namespace travesa

@@ -1,0 +1,31 @@
+#include "core/ProgramFolder.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace travesa {
+
+fs::path executableFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return fs::current_path();
+    return exe.parent_path();
+}
+
+fs::path programFolder() {
+    if (const char* home = std::getenv("TRAVESA_HOME"); home && *home) return fs::path(home);
+    return executableFolder();
+}
+
+fs::path programPath(std::string_view relative) { return programFolder() / fs::path(relative); }
+
+bool isPlainSegment(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name)
+        if (c == '/' || c == '\0' || c == '\\') return false;
+    return true;
+}
+
+}  // namespace travesa
