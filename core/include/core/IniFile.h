@@ -53,9 +53,16 @@ private:
     Section* findSection(const std::string& name);
     const Section* findSection(const std::string& name) const;
     void save() const;
+    void load() const;     // read and parse the file as it is now
+    void refresh() const;  // load() when the file on disk changed
+    void parse(std::string content) const;
 
     std::filesystem::path path_;
-    std::vector<Section> sections_;
+    // Reads notice a file changed by another program or another IniFile
+    // object by comparing the bytes on disk with those last parsed.
+    mutable std::vector<Section> sections_;
+    mutable std::string raw_;
+    mutable bool bom_ = false;  // the file started with a UTF-8 signature; kept on write
 };
 
 }  // namespace travesa

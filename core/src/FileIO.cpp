@@ -1,0 +1,123 @@
+#include "core/FileIO.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace travesa {
+
+namespace {
+
+std::string describe(const char* what, const fs::path& path, int err) {
+    return std::string(what) + " \"" + path.string() + "\": " + std::strerror(err);
+}
+
+// Closes the descriptor and removes the temporary file unless released.
+struct TempFile {
+    int fd = -1;
+    std::string name;
+    bool keep = false;
+    ~TempFile() {
+        if (fd >= 0) ::close(fd);
+        if (!keep && !name.empty()) ::unlink(name.c_str());
+    }
+};
+
+bool writeAll(int fd, std::string_view data) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void writeFileAtomic(const fs::path& path, std::string_view data, unsigned mode) {
+    if (path.empty() || !path.has_filename()) throw FileError("Cannot write a file without a name");
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+
+    // The temporary file lives beside the target so the rename stays on one
+    // file system and is atomic.
+    TempFile tmp;
+    tmp.name = (folder / ("." + path.filename().string() + ".tmpXXXXXX")).string();
+    tmp.fd = ::mkostemp(tmp.name.data(), O_CLOEXEC);
+    if (tmp.fd < 0) {
+        int err = errno;
+        tmp.name.clear();
+        throw FileError(describe("Cannot write", path, err));
+    }
+    if (!writeAll(tmp.fd, data)) throw FileError(describe("Cannot write", path, errno));
+    if (::fchmod(tmp.fd, static_cast<mode_t>(mode & 07777)) != 0)
+        throw FileError(describe("Cannot set the permissions of", path, errno));
+    if (::fsync(tmp.fd) != 0) throw FileError(describe("Cannot write", path, errno));
+    int fd = tmp.fd;
+    tmp.fd = -1;
+    if (::close(fd) != 0) throw FileError(describe("Cannot write", path, errno));
+    if (::rename(tmp.name.c_str(), path.c_str()) != 0) throw FileError(describe("Cannot replace", path, errno));
+    tmp.keep = true;
+
+    // Make the rename itself durable. The data is already in place, so a
+    // folder that cannot be synced (some file systems) is not a failure.
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+namespace {
+
+bool readAll(const fs::path& path, std::string& out, int& err) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        out.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+std::string readFile(const fs::path& path) {
+    std::string out;
+    int err = 0;
+    if (!readAll(path, out, err)) throw FileError(describe("Cannot read", path, err));
+    return out;
+}
+
+std::optional<std::string> tryReadFile(const fs::path& path) {
+    std::string out;
+    int err = 0;
+    if (!readAll(path, out, err)) return std::nullopt;
+    return out;
+}
+
+}  // namespace travesa

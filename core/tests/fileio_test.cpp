@@ -1,0 +1,107 @@
+#include "core/FileIO.h"
+
+#include "support/TempProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace travesa;
+
+namespace {
+
+unsigned modeOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+size_t entriesIn(const fs::path& dir) {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(FileIO, WritesReplacesAndReadsBackBinaryData) {
+    test::TempDir dir;
+    const fs::path f = dir / "a.xml";
+    std::string bytes("x\0y\r\n\xEF\xBB\xBF", 8);
+    writeFileAtomic(f, bytes);
+    EXPECT_EQ(readFile(f), bytes);
+    writeFileAtomic(f, "short");
+    EXPECT_EQ(readFile(f), "short");
+    writeFileAtomic(f, "");
+    EXPECT_EQ(readFile(f), "");
+    EXPECT_EQ(entriesIn(dir.path()), 1u);  // no temporary left behind
+}
+
+TEST(FileIO, AppliesTheRequestedModeWhateverTheUmask) {
+    test::TempDir dir;
+    mode_t old = ::umask(0077);
+    writeFileAtomic(dir / "public", "x", 0644);
+    ::umask(old);
+    writeFileAtomic(dir / "secret", "x", 0600);
+    EXPECT_EQ(modeOf(dir / "public"), 0644u);
+    EXPECT_EQ(modeOf(dir / "secret"), 0600u);
+    // Replacing a private file with a public one changes the mode too.
+    writeFileAtomic(dir / "secret", "y", 0640);
+    EXPECT_EQ(modeOf(dir / "secret"), 0640u);
+}
+
+TEST(FileIO, FailedWritesLeaveTheOldFileAndNoTemporary) {
+    test::TempDir dir;
+    const fs::path f = dir / "keep.txt";
+    writeFileAtomic(f, "original");
+
+    // A directory where the file should go.
+    fs::create_directory(dir / "taken");
+    fs::create_directory(dir / "taken" / "inner");
+    EXPECT_THROW(writeFileAtomic(dir / "taken", "new"), FileError);
+    EXPECT_TRUE(fs::is_directory(dir / "taken"));
+
+    // A folder that does not exist.
+    EXPECT_THROW(writeFileAtomic(dir / "nofolder" / "x.txt", "new"), FileError);
+
+    EXPECT_EQ(readFile(f), "original");
+    EXPECT_EQ(entriesIn(dir.path()), 2u);
+}
+
+TEST(FileIO, ReadOnlyFolderKeepsTheOldFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    test::TempDir dir;
+    fs::create_directory(dir / "ro");
+    const fs::path f = dir / "ro" / "keep.txt";
+    writeFileAtomic(f, "original");
+    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    try {
+        writeFileAtomic(f, "new");
+        ADD_FAILURE() << "write into a read-only folder succeeded";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find(f.string()), std::string::npos) << e.what();
+    }
+    fs::permissions(dir / "ro", fs::perms::owner_all);
+    EXPECT_EQ(readFile(f), "original");
+    EXPECT_EQ(entriesIn(dir / "ro"), 1u);
+}
+
+TEST(FileIO, ReadingMissingOrUnreadableFiles) {
+    test::TempDir dir;
+    EXPECT_THROW(readFile(dir / "missing"), FileError);
+    EXPECT_FALSE(tryReadFile(dir / "missing").has_value());
+    EXPECT_FALSE(tryReadFile(dir.path()).has_value());  // a folder is not a file
+    writeFileAtomic(dir / "there", "abc");
+    EXPECT_EQ(tryReadFile(dir / "there").value_or(""), "abc");
+}
+
+TEST(FileIO, RelativePathWritesInTheCurrentFolder) {
+    test::TempDir dir;
+    fs::path old = fs::current_path();
+    fs::current_path(dir.path());
+    writeFileAtomic("plain.txt", "here");
+    fs::current_path(old);
+    EXPECT_EQ(readFile(dir / "plain.txt"), "here");
+}
