@@ -106,6 +106,18 @@ TEST_F(GeneraKodrixTest, SecondCallReplacesKodrixBmp) {
               "&id=0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9");
 }
 
+TEST_F(GeneraKodrixTest, ReadsElementsByNamespaceWhateverTheirPrefix) {
+    std::string xml = SampleCfdi{}.toXml();
+    for (size_t at; (at = xml.find("cfdi:")) != std::string::npos;) xml.erase(at, 5);
+    for (size_t at; (at = xml.find("tfd:")) != std::string::npos;) xml.replace(at, 4, "t:");
+    xml.replace(xml.find("xmlns:cfdi="), 11, "xmlns=");
+    xml.replace(xml.find("xmlns:tfd="), 10, "xmlns:t=");
+    ASSERT_NE(xml.find("<Comprobante xmlns=\"http://www.sat.gob.mx/cfd/3\""), std::string::npos);
+    ASSERT_EQ(GeneraKodrix(writeCfdi(home.path(), xml).c_str(), 119, 119), KODRIX_OK);
+    EXPECT_EQ(decodeQrImage(bitmap()),
+              "?re=AAA010101AAA&rr=XAXX010101000&tt=0000001160.000000&id=" + kUuid);
+}
+
 TEST_F(GeneraKodrixTest, BadCfdiFailsAndLeavesNoBitmap) {
     const std::string good = SampleCfdi{}.toXml();
     auto without = [](auto field) {
