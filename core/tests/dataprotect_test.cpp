@@ -3,6 +3,7 @@
 #include "core/FileIO.h"
 
 #include "support/TempProgramFolder.h"
+#include "FileMode.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,6 @@
 
 namespace fs = std::filesystem;
 using namespace travesa;
-
-namespace {
-
-unsigned modeOf(const fs::path& p) {
-    struct stat st {};
-    EXPECT_EQ(::stat(p.c_str(), &st), 0);
-    return st.st_mode & 07777;
-}
-
-}  // namespace
 
 TEST(DataProtect, RoundTripsAndNeverStoresThePlainText) {
     test::TempProgramFolder home;
@@ -50,8 +41,8 @@ TEST(DataProtect, KeyFileIsPrivateAndMadeOnce) {
     std::string stored = DataProtect::protect("pw");
     ASSERT_TRUE(fs::exists(key));
     EXPECT_EQ(fs::file_size(key), 32u);
-    EXPECT_EQ(modeOf(key), 0600u);
-    EXPECT_EQ(modeOf(key.parent_path()), 0700u);
+    EXPECT_EQ(fileMode(key), 0600u);
+    EXPECT_EQ(fileMode(key.parent_path()), 0700u);
     const std::string keyBytes = readFile(key);
     DataProtect::protect("again");
     EXPECT_EQ(readFile(key), keyBytes);

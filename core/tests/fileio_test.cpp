@@ -1,6 +1,7 @@
 #include "core/FileIO.h"
 
 #include "support/TempProgramFolder.h"
+#include "FileMode.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,6 @@ namespace fs = std::filesystem;
 using namespace travesa;
 
 namespace {
-
-unsigned modeOf(const fs::path& p) {
-    struct stat st {};
-    EXPECT_EQ(::stat(p.c_str(), &st), 0);
-    return st.st_mode & 07777;
-}
 
 size_t entriesIn(const fs::path& dir) {
     size_t n = 0;
@@ -45,11 +40,11 @@ TEST(FileIO, AppliesTheRequestedModeWhateverTheUmask) {
     writeFileAtomic(dir / "public", "x", 0644);
     ::umask(old);
     writeFileAtomic(dir / "secret", "x", 0600);
-    EXPECT_EQ(modeOf(dir / "public"), 0644u);
-    EXPECT_EQ(modeOf(dir / "secret"), 0600u);
+    EXPECT_EQ(fileMode(dir / "public"), 0644u);
+    EXPECT_EQ(fileMode(dir / "secret"), 0600u);
     // Replacing a private file with a public one changes the mode too.
     writeFileAtomic(dir / "secret", "y", 0640);
-    EXPECT_EQ(modeOf(dir / "secret"), 0640u);
+    EXPECT_EQ(fileMode(dir / "secret"), 0640u);
 }
 
 TEST(FileIO, FailedWritesLeaveTheOldFileAndNoTemporary) {

@@ -2,6 +2,7 @@
 #include "core/FileIO.h"
 
 #include "support/TempProgramFolder.h"
+#include "FileMode.h"
 
 #include <gtest/gtest.h>
 
@@ -171,9 +172,7 @@ TEST_F(IniTest, FailedSaveKeepsTheFileAndPrivateModeIsKept) {
     ::chmod(file.c_str(), 0600);
     IniFile ini(file);
     ini.writeString("A", "k", "2");
-    struct stat st {};
-    ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(fileMode(file), 0600u);
 
     IniFile nowhere(dir / "missing-folder" / "x.ini");
     EXPECT_THROW(nowhere.writeString("A", "k", "v"), FileError);
