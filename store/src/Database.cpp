@@ -106,7 +106,9 @@ bool Database::hasTable(const char* table) {
 void Statement::bind(const char* name, std::string_view value) {
     int index = sqlite3_bind_parameter_index(stmt_, name);
     if (index == 0) throw StoreError(std::string("no parameter ") + name);
-    if (sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
+    // A null data pointer would bind SQL NULL; texts are never NULL here.
+    const char* data = value.data() ? value.data() : "";
+    if (sqlite3_bind_text64(stmt_, index, data, value.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
         owner_->fail("bind");
 }
 

@@ -17,8 +17,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The text of a C argument; NULL reads as empty.
-inline std::string_view arg(const char* s) { return s ? std::string_view(s) : std::string_view(); }
+// The text of a C argument; NULL reads as empty (and is bound as an empty
+// text, never as SQL NULL).
+inline std::string_view arg(const char* s) { return s ? std::string_view(s) : std::string_view("", 0); }
 
 // The database file `name` inside `appPath`, made absolute so no path is
 // ever read as an SQLite URI. nullopt when no folder is given.

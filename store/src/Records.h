@@ -34,7 +34,7 @@ std::span<const Field<TComprobanteParcialidad>> fieldsOf<TComprobanteParcialidad
 inline char* copyText(std::string_view s) {
     auto* p = static_cast<char*>(std::malloc(s.size() + 1));
     if (!p) throw std::bad_alloc();
-    std::memcpy(p, s.data(), s.size());
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
     p[s.size()] = '\0';
     return p;
 }

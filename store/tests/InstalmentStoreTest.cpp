@@ -122,6 +122,9 @@ TEST_F(InstalmentStore, NullFieldsAreStoredAsEmptyTexts) {
     ASSERT_TRUE(back);
     for (const auto& [name, value] : fieldsOf(*back, padreFields()))
         EXPECT_EQ(value, name == "uuid" ? "U-NULLS" : "") << name;
+    auto rows = rawRows(file("parcialidades.db"), "comprobantePadre");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(column(rows[1], "total"), "");  // an empty text, not NULL
 }
 
 const char* const kUpperUuid = "6F1A2B3C-4D5E-4F60-8A9B-0C1D2E3F4A5B";
