@@ -45,7 +45,7 @@ std::string describe(const char* what, const fs::path& path, int err) {
 
 // The key as stored, nullopt when there is no key file yet.
 std::optional<bool> readKey(const fs::path& file, Key& key) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return std::nullopt;
         throw Error(describe("Cannot read the data key", file, errno));

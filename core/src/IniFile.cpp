@@ -105,6 +105,17 @@ bool IniFile::fileExists() const {
 
 void IniFile::load() const { parse(tryReadFile(path_).value_or(std::string())); }
 
+void IniFile::loadForWrite() {
+    // Saving what could not be read would wipe the settings in it.
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) {
+        parse(std::string());
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) throw FileError("Cannot write \"" + path_.string() + "\": not a file");
+    parse(readFile(path_));
+}
+
 void IniFile::parse(std::string content) const {
     raw_ = content;
     sections_.clear();
@@ -187,7 +198,7 @@ double IniFile::readFloat(const std::string& section, const std::string& key, do
 void IniFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
     checkName(section, false);
     checkName(key, true);
-    load();  // change the file as it is now, not as it was when last read
+    loadForWrite();  // change the file as it is now, not as it was when last read
     const std::string k = trim(key);
     const std::string v = storedValue(value);
     Section* s = findSection(section);
@@ -272,7 +283,7 @@ std::vector<std::string> IniFile::readSection(const std::string& section) const 
 }
 
 void IniFile::eraseSection(const std::string& section) {
-    load();
+    loadForWrite();
     bool changed = false;
     for (size_t i = sections_.size(); i-- > 0;) {
         if (!sections_[i].header.empty() && sameName(sections_[i].name, section)) {
@@ -284,7 +295,7 @@ void IniFile::eraseSection(const std::string& section) {
 }
 
 void IniFile::deleteKey(const std::string& section, const std::string& key) {
-    load();
+    loadForWrite();
     bool changed = false;
     for (Section& s : sections_) {
         if (s.header.empty() || !sameName(s.name, section)) continue;

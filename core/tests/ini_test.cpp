@@ -179,3 +179,20 @@ TEST_F(IniTest, FailedSaveKeepsTheFileAndPrivateModeIsKept) {
     EXPECT_FALSE(fs::exists(dir / "missing-folder"));
     EXPECT_EQ(disk(), "[A]\r\nk=2\r\n");
 }
+
+TEST_F(IniTest, WhatCannotBeReadIsNeverOverwritten) {
+    fs::create_directory(dir / "folder.ini");
+    IniFile onFolder(dir / "folder.ini");
+    EXPECT_EQ(onFolder.readString("A", "k", "def"), "def");
+    EXPECT_THROW(onFolder.writeString("A", "k", "v"), FileError);
+    EXPECT_TRUE(fs::is_directory(dir / "folder.ini"));
+
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    put("[A]\nk=1\nother=keep me\n");
+    ::chmod(file.c_str(), 0200);
+    IniFile ini(file);
+    EXPECT_EQ(ini.readString("A", "k", "def"), "def");
+    EXPECT_THROW(ini.writeString("A", "k", "2"), FileError);
+    ::chmod(file.c_str(), 0600);
+    EXPECT_EQ(disk(), "[A]\nk=1\nother=keep me\n");
+}

@@ -14,7 +14,9 @@ namespace travesa {
 std::string Win1252ToUtf8(std::string_view win1252);
 
 // UTF-8 to windows-1252; characters without a windows-1252 byte, and broken
-// sequences, become `replacement` once per sequence.
+// sequences, become `replacement` once per sequence. A sequence is broken
+// when its lead byte is not followed by the continuation bytes it announces;
+// the bytes that follow it are then read on their own, never swallowed.
 std::string Utf8ToWin1252(std::string_view utf8, char replacement = '?');
 
 // The windows-1252 byte of a code point, or -1 when it has none.

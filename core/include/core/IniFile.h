@@ -4,7 +4,14 @@
 // end CRLF when written and CRLF or LF when read, comments and other lines
 // kept on write, booleans 1/0, floats with ".". Text is written as UTF-8; a
 // file that is not valid UTF-8 is read as windows-1252.
-// Every write saves the file at once (atomically), as the Windows API does.
+// Every write saves the file at once (atomically), as the Windows API does,
+// applied to the file as it is on disk then; reads also notice changes made
+// by another program. A file that exists but cannot be read is never
+// overwritten (the write throws FileError).
+// Values read back as written: one with blanks at its ends or wrapped in
+// quotes is stored quoted, and line breaks become blanks so a value can never
+// add lines. A section name holding "]" or a key that is empty or holds "="
+// throws std::invalid_argument.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,6 +61,7 @@ private:
     const Section* findSection(const std::string& name) const;
     void save() const;
     void load() const;     // read and parse the file as it is now
+    void loadForWrite();   // the same, but a file that exists and cannot be read is an error
     void refresh() const;  // load() when the file on disk changed
     void parse(std::string content) const;
 
