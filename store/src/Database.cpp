@@ -57,8 +57,7 @@ bool storeFileExists(const fs::path& file) {
 Database::Database(const fs::path& file, OpenMode mode) : name_(file.filename().string()) {
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
-        case OpenMode::Read: flags |= SQLITE_OPEN_READONLY; break;
-        case OpenMode::Write: flags |= SQLITE_OPEN_READWRITE; break;
+        case OpenMode::Existing: flags |= SQLITE_OPEN_READWRITE; break;
         case OpenMode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     }
     int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);

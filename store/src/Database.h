@@ -28,9 +28,12 @@ std::optional<std::filesystem::path> storeFile(std::string_view appPath, const c
 bool storeFileExists(const std::filesystem::path& file);
 
 enum class OpenMode {
-    Read,    // read-only, the file must exist
-    Write,   // read-write, the file must exist
-    Create   // read-write, a missing file is created
+    // The file must exist. Reads open it for writing too, so a journal left
+    // by an interrupted write can be rolled back; a file that may not be
+    // written is opened read-only.
+    Existing,
+    // A missing file is created.
+    Create
 };
 
 class Statement;

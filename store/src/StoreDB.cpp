@@ -55,7 +55,7 @@ template <class R, class L, class Bind>
 L* readList(const std::optional<fs::path>& file, const std::string& sql, Bind bind) {
     ListBuilder<R, L> list;
     if (file) {
-        Database db(*file, OpenMode::Read);
+        Database db(*file, OpenMode::Existing);
         Statement s = db.prepare(sql + kRowOrder);
         bind(s);
         list.addRows(s);
@@ -67,7 +67,7 @@ template <class R, class Bind>
 RecordPtr<R> readFirst(const std::optional<fs::path>& file, const std::string& sql, Bind bind) {
     auto r = newRecord<R>();
     if (file) {
-        Database db(*file, OpenMode::Read);
+        Database db(*file, OpenMode::Existing);
         Statement s = db.prepare(sql + kFirstRow);
         bind(s);
         if (s.step()) fillFromRow(r.get(), s);
@@ -78,7 +78,7 @@ RecordPtr<R> readFirst(const std::optional<fs::path>& file, const std::string& s
 template <class R>
 Outcome insertRecord(const std::optional<fs::path>& file, const char* table, const R& record) {
     if (!file) return Outcome::Skipped;
-    Database db(*file, OpenMode::Write);
+    Database db(*file, OpenMode::Existing);
     Statement s = db.prepare(insertSql<R>(table));
     bindFields(s, &record);
     s.step();
@@ -134,6 +134,9 @@ Outcome StoreDB::createNewFile(std::initializer_list<const char*> createSql) con
 
 Outcome StoreDB::createTable(const char* table, const char* createSql) const {
     Database db(fileToCreate(), OpenMode::Create);
+    // Looked at before writing, so a store that may only be read still
+    // answers that its table exists.
+    if (db.hasTable(table)) return Outcome::Skipped;
     Transaction t(db);
     if (db.hasTable(table)) return Outcome::Skipped;
     db.exec(createSql);
@@ -151,7 +154,7 @@ Outcome TClientesDB::saveCliente(const char* const* values) {
     static constexpr const char* kAddress[] = {"calle",     "noExterior", "noInterior", "colonia",
                                                "referencia", "localidad", "municipio",  "estado",
                                                "pais",      "codigoPostal"};
-    Database db(*f, OpenMode::Write);
+    Database db(*f, OpenMode::Existing);
     Transaction t(db);
     {
         Statement s = db.prepare(
@@ -268,7 +271,7 @@ TComprobanteParcialidadList* TComprobanteParcialidadDB::getComprobanteParcialida
     ListBuilder<TComprobanteParcialidad, TComprobanteParcialidadList> list;
     auto f = existingFile();
     if (f) {
-        Database db(*f, OpenMode::Read);
+        Database db(*f, OpenMode::Existing);
         Statement s = db.prepare(selectSql<TComprobanteParcialidad>(kParcialidadTable) +
                                  " WHERE seriePadre = :serie COLLATE FOLD AND folioPadre = :folio COLLATE FOLD" +
                                  kFirstRow);
