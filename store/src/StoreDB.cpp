@@ -52,11 +52,12 @@ constexpr const char* kFirstRow = " ORDER BY rowid LIMIT 1";
 void noBinding(Statement&) {}
 
 template <class R, class L, class Bind>
-L* readList(const std::optional<fs::path>& file, const std::string& sql, Bind bind) {
+L* readList(const std::optional<fs::path>& file, const std::string& sql, Bind bind,
+            const char* rows = kRowOrder) {
     ListBuilder<R, L> list;
     if (file) {
         Database db(*file, OpenMode::Existing);
-        Statement s = db.prepare(sql + kRowOrder);
+        Statement s = db.prepare(sql + rows);
         bind(s);
         list.addRows(s);
     }
@@ -268,18 +269,15 @@ TComprobanteParcialidadList* TComprobanteParcialidadDB::getComprobantesParcialid
 
 TComprobanteParcialidadList* TComprobanteParcialidadDB::getComprobanteParcialidadBySerieFolioPadre(
     std::string_view serie, std::string_view folio) {
-    ListBuilder<TComprobanteParcialidad, TComprobanteParcialidadList> list;
-    auto f = existingFile();
-    if (f) {
-        Database db(*f, OpenMode::Existing);
-        Statement s = db.prepare(selectSql<TComprobanteParcialidad>(kParcialidadTable) +
-                                 " WHERE seriePadre = :serie COLLATE FOLD AND folioPadre = :folio COLLATE FOLD" +
-                                 kFirstRow);
-        s.bind(":serie", serie);
-        s.bind(":folio", folio);
-        list.addRows(s);
-    }
-    return list.release();
+    return readList<TComprobanteParcialidad, TComprobanteParcialidadList>(
+        existingFile(),
+        selectSql<TComprobanteParcialidad>(kParcialidadTable) +
+            " WHERE seriePadre = :serie COLLATE FOLD AND folioPadre = :folio COLLATE FOLD",
+        [&](Statement& s) {
+            s.bind(":serie", serie);
+            s.bind(":folio", folio);
+        },
+        kFirstRow);
 }
 
 }  // namespace kestrom
