@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <string>
 #include <cmath>
 #include <limits>
 
@@ -65,8 +66,13 @@ TEST(FormatFloat, IgnoresTheProcessLocale) {
     // A locale with "," decimals must not leak into the suite's numbers.
     const char* old = std::setlocale(LC_ALL, nullptr);
     std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_ALL, "es_MX.UTF-8") && !std::setlocale(LC_ALL, "de_DE.UTF-8"))
+    bool comma = false;
+    for (const char* name : {"de_DE.UTF-8", "es_ES.UTF-8", "fr_FR.UTF-8"})
+        if (!comma && std::setlocale(LC_ALL, name)) comma = std::string(std::localeconv()->decimal_point) == ",";
+    if (!comma) {
+        std::setlocale(LC_ALL, saved.c_str());
         GTEST_SKIP() << "no comma-decimal locale installed";
+    }
     EXPECT_EQ(formatAmountThousands(1234.5), "1,234.50");
     EXPECT_EQ(parseDecimal("0.16"), 0.16);
     EXPECT_EQ(Money::parse("1.5")->toString(), "1.50");
