@@ -1,15 +1,13 @@
 #pragma once
 // Reading back the writer's documents in tests: the cross-reference table is
 // followed to every object, every stream is cut out by its /Length (direct or
-// through its length object), and outside tools are run on the file.
+// through its length object).
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 #include <string_view>
-#include <sys/wait.h>
 #include <vector>
 
 namespace pdftest {
@@ -128,24 +126,6 @@ inline std::map<int, PdfObject> parsePdf(const std::string& pdf) {
             << "object " << k << ": /Length " << length << " does not reach endstream";
     }
     return objects;
-}
-
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
-
-// Runs a command line (stdout and stderr together).
-inline RunResult run(const std::string& command) {
-    RunResult r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
 }
 
 }  // namespace pdftest

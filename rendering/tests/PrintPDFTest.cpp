@@ -8,12 +8,24 @@
 #include "PdfInspect.h"
 #include "core/FileIO.h"
 #include "support/FixedClock.h"
+#include "support/RunProgram.h"
 #include "support/TempProgramFolder.h"
 
 using namespace travesa;
 using pdftest::crlf;
 using pdftest::parsePdf;
-using pdftest::run;
+
+namespace {
+// An outside tool's exit status and everything it printed.
+struct ToolRun {
+    int status;
+    std::string output;
+};
+ToolRun run(std::vector<std::string> argv) {
+    auto r = travesa::test::runProgram(argv);
+    return {r.exitCode, r.out + r.err};
+}
+}  // namespace
 
 namespace {
 
@@ -179,7 +191,7 @@ TEST_F(PrintPDFTest, GoldenUncompressedDocument) {
     EXPECT_EQ(objects[4].streamData, page2);
     EXPECT_EQ(objects[23].streamData, pixels);
 
-    auto check = run("qpdf --check '" + path("golden.pdf") + "'");
+    auto check = run({"qpdf", "--check", path("golden.pdf")});
     EXPECT_EQ(check.status, 0) << check.output;
     EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
 }
@@ -226,7 +238,7 @@ TEST_F(PrintPDFTest, EmptyDocumentHasOneEmptyPage) {
         }
         EXPECT_NE(objects[19].text.find("/Kids [\r\n21 0 R\r\n]\r\n/Count 1"), std::string::npos);
         EXPECT_NE(objects[22].text.find("/Type /Catalog"), std::string::npos);
-        EXPECT_EQ(run("qpdf --check '" + pdf.FileName + "'").status, 0);
+        EXPECT_EQ(run({"qpdf", "--check", pdf.FileName}).status, 0);
     }
 }
 
@@ -258,7 +270,7 @@ TEST_F(PrintPDFTest, SamePictureOnThreePagesMakesThreeImages) {
     }
     EXPECT_NE(objects[23].text.find("/Kids [\r\n28 0 R\r\n29 0 R\r\n30 0 R\r\n]\r\n/Count 3"),
               std::string::npos);
-    auto list = run("pdfimages -list '" + pdf.FileName + "'");
+    auto list = run({"pdfimages", "-list", pdf.FileName});
     EXPECT_EQ(list.status, 0) << list.output;
 }
 
@@ -280,19 +292,19 @@ TEST_F(PrintPDFTest, OutsideToolsReadTheDocument) {
     pdf.DrawPicture(100, 100, pattern(120, 80));
     pdf.EndDoc();
 
-    auto check = run("qpdf --check '" + pdf.FileName + "'");
+    auto check = run({"qpdf", "--check", pdf.FileName});
     EXPECT_EQ(check.status, 0) << check.output;
     EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
     EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos)
         << check.output;
 
-    auto text = run("pdftotext -enc UTF-8 '" + pdf.FileName + "' -");
+    auto text = run({"pdftotext", "-enc", "UTF-8", pdf.FileName, "-"});
     EXPECT_EQ(text.status, 0);
     for (const char* expected : {"Año ñandú (x) 100 €", "Total a(b)c\\d", "primera línea",
                                  "segunda línea", "Segunda página"})
         EXPECT_NE(text.output.find(expected), std::string::npos) << expected << "\n" << text.output;
 
-    auto images = run("pdfimages -list '" + pdf.FileName + "'");
+    auto images = run({"pdfimages", "-list", pdf.FileName});
     EXPECT_EQ(images.status, 0);
     // page num type width height color comp bpc enc ...
     std::vector<std::vector<std::string>> rows;
@@ -307,7 +319,7 @@ TEST_F(PrintPDFTest, OutsideToolsReadTheDocument) {
     EXPECT_EQ(std::vector<std::string>(rows[0].begin(), rows[0].begin() + 9),
               (std::vector<std::string>{"2", "0", "image", "120", "80", "rgb", "3", "8", "image"}));
 
-    auto info = run("pdfinfo -enc UTF-8 '" + pdf.FileName + "'");
+    auto info = run({"pdfinfo", "-enc", "UTF-8", pdf.FileName});
     EXPECT_NE(info.output.find("Title:           Factura (A) \\1 ñ"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("Subject:         x) /Evil (y"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("Pages:           2"), std::string::npos) << info.output;
