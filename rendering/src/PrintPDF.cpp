@@ -311,10 +311,14 @@ void TPrintPDF::EndDoc() {
 
 void TPrintPDF::TextOut(int X, int Y, std::string_view Text, uint8_t R, uint8_t G, uint8_t B) {
     requireOpen("TextOut");
-    writeLine(content_, "q " + rgb(R, G, B) + " rg BT");
+    textLines(X, Y, Text, rgb(R, G, B));
+}
+
+void TPrintPDF::textLines(int x, int y, std::string_view text, const std::string& colour) {
+    writeLine(content_, "q " + colour + " rg BT");
     writeLine(content_, fontSelect());
-    writeLine(content_, num(X) + " " + flipY(Y) + " Td");
-    writeLine(content_, "(" + pdfString(Text) + ") Tj");
+    writeLine(content_, num(x) + " " + flipY(y) + " Td");
+    writeLine(content_, "(" + pdfString(text) + ") Tj");
     writeLine(content_, "ET Q");
 }
 
@@ -341,12 +345,7 @@ void TPrintPDF::TextOutAligned(int X, int Y, std::string_view Text, std::string_
         x = X;
     else if (Align == "R")
         x = X - TextWidth(Text);
-
-    writeLine(content_, "q " + colour + " rg BT");
-    writeLine(content_, fontSelect());
-    writeLine(content_, num(x) + " " + flipY(Y) + " Td");
-    writeLine(content_, "(" + pdfString(Text) + ") Tj");
-    writeLine(content_, "ET Q");
+    textLines(x, Y, Text, colour);
 }
 
 void TPrintPDF::MemoOut(int X, int Y, const std::vector<std::string>& Lines, int Leading) {

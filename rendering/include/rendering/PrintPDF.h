@@ -85,6 +85,7 @@ private:
     void writeObject(std::string& object);
     int nextObject() { return ++objectCount_; }
     std::string fontSelect() const;
+    void textLines(int x, int y, std::string_view text, const std::string& colour);
     std::string flipY(int y) const;
 
     const Clock& clock_;
