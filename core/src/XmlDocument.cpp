@@ -1,0 +1,199 @@
+#include "core/XmlDocument.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <utility>
+
+namespace travesa {
+
+namespace {
+
+std::string_view view(const xmlChar* s) {
+    return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool isElement(const xmlNode* n) { return n && n->type == XML_ELEMENT_NODE; }
+
+std::string_view prefixOf(const xmlNode* n) { return n->ns ? view(n->ns->prefix) : std::string_view(); }
+std::string_view uriOf(const xmlNode* n) { return n->ns ? view(n->ns->href) : std::string_view(); }
+
+// True when `name` is the element's qualified name or its local name.
+bool nameMatches(const xmlNode* n, std::string_view name) {
+    std::string_view local = view(n->name);
+    if (local == name) return true;
+    std::string_view prefix = prefixOf(n);
+    return !prefix.empty() && name.size() == prefix.size() + 1 + local.size() &&
+           name.substr(0, prefix.size()) == prefix && name[prefix.size()] == ':' &&
+           name.substr(prefix.size() + 1) == local;
+}
+
+std::string takeString(xmlChar* s) {
+    if (!s) return {};
+    std::string out(reinterpret_cast<const char*>(s));
+    xmlFree(s);
+    return out;
+}
+
+struct CtxtFree {
+    void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
+};
+
+}  // namespace
+
+// --- XmlElement ---
+
+std::string XmlElement::name() const {
+    if (!node_) return {};
+    std::string p(prefixOf(node_));
+    return p.empty() ? std::string(view(node_->name)) : p + ':' + std::string(view(node_->name));
+}
+
+std::string XmlElement::localName() const { return node_ ? std::string(view(node_->name)) : std::string(); }
+std::string XmlElement::prefix() const { return node_ ? std::string(prefixOf(node_)) : std::string(); }
+std::string XmlElement::namespaceUri() const { return node_ ? std::string(uriOf(node_)) : std::string(); }
+
+std::optional<std::string> XmlElement::attribute(std::string_view qualifiedName) const {
+    if (!node_) return std::nullopt;
+    // Namespace declarations answer to "xmlns" and "xmlns:prefix".
+    if (qualifiedName == "xmlns" || qualifiedName.starts_with("xmlns:")) {
+        std::string_view wanted = qualifiedName == "xmlns" ? std::string_view() : qualifiedName.substr(6);
+        for (xmlNs* ns = node_->nsDef; ns; ns = ns->next)
+            if (view(ns->prefix) == wanted && (ns->prefix != nullptr) == !wanted.empty())
+                return std::string(view(ns->href));
+        return std::nullopt;
+    }
+    std::size_t colon = qualifiedName.find(':');
+    std::string_view prefix = colon == std::string_view::npos ? std::string_view() : qualifiedName.substr(0, colon);
+    std::string_view local = colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
+    for (xmlAttr* a = node_->properties; a; a = a->next) {
+        std::string_view aPrefix = a->ns ? view(a->ns->prefix) : std::string_view();
+        if (view(a->name) == local && aPrefix == prefix)
+            return takeString(xmlNodeListGetString(node_->doc, a->children, 1));
+    }
+    return std::nullopt;
+}
+
+std::vector<XmlElement> XmlElement::children() const {
+    std::vector<XmlElement> out;
+    if (!node_) return out;
+    for (xmlNode* c = node_->children; c; c = c->next)
+        if (isElement(c)) out.emplace_back(c);
+    return out;
+}
+
+std::size_t XmlElement::childCount() const {
+    std::size_t n = 0;
+    if (node_)
+        for (xmlNode* c = node_->children; c; c = c->next) n += isElement(c) ? 1 : 0;
+    return n;
+}
+
+bool XmlElement::hasChildElements() const {
+    if (node_)
+        for (xmlNode* c = node_->children; c; c = c->next)
+            if (isElement(c)) return true;
+    return false;
+}
+
+XmlElement XmlElement::child(std::string_view name) const {
+    if (!node_) return {};
+    std::string_view parentUri = uriOf(node_);
+    for (xmlNode* c = node_->children; c; c = c->next) {
+        if (!isElement(c)) continue;
+        bool sameNs = parentUri.empty() || (c->ns && equalsNoCase(uriOf(c), parentUri));
+        if (sameNs && nameMatches(c, name)) return XmlElement(c);
+    }
+    return {};
+}
+
+XmlElement XmlElement::childNs(std::string_view name, std::string_view namespaceUri) const {
+    if (!node_) return {};
+    for (xmlNode* c = node_->children; c; c = c->next) {
+        if (!isElement(c)) continue;
+        bool nsOk = namespaceUri.empty() || (c->ns && equalsNoCase(uriOf(c), namespaceUri));
+        if (nsOk && nameMatches(c, name)) return XmlElement(c);
+    }
+    return {};
+}
+
+std::string XmlElement::text() const { return node_ ? takeString(xmlNodeGetContent(node_)) : std::string(); }
+
+// --- XmlDocument ---
+
+XmlDocument::~XmlDocument() { clear(); }
+
+XmlDocument::XmlDocument(XmlDocument&& other) noexcept : doc_(std::exchange(other.doc_, nullptr)) {}
+
+XmlDocument& XmlDocument::operator=(XmlDocument&& other) noexcept {
+    if (this != &other) {
+        clear();
+        doc_ = std::exchange(other.doc_, nullptr);
+    }
+    return *this;
+}
+
+void XmlDocument::clear() {
+    if (doc_) xmlFreeDoc(doc_);
+    doc_ = nullptr;
+}
+
+XmlElement XmlDocument::root() const { return doc_ ? XmlElement(xmlDocGetRootElement(doc_)) : XmlElement(); }
+
+void XmlDocument::loadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw XmlError("No se puede leer el archivo " + path.string());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw XmlError("No se puede leer el archivo " + path.string());
+    loadText(text, path.string());
+}
+
+void XmlDocument::loadText(std::string_view text, std::string_view name) {
+    if (text.size() > static_cast<std::size_t>(INT_MAX))
+        throw XmlError("El archivo " + std::string(name) + " es demasiado grande");
+    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
+    if (!ctxt) throw XmlError("Sin memoria para leer " + std::string(name));
+    // No network, no entity substitution, no DTD loading, nothing printed.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    std::string url(name);
+    xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()),
+                                    url.c_str(), nullptr, options);
+    if (!doc || !ctxt->wellFormed) {
+        if (doc) xmlFreeDoc(doc);
+        std::string message = "El archivo " + std::string(name) + " no es un XML bien formado";
+        if (const xmlError* err = xmlCtxtGetLastError(ctxt.get()); err && err->message) {
+            std::string detail = err->message;
+            while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
+            message += " (línea " + std::to_string(err->line) + "): " + detail;
+        }
+        throw XmlError(message);
+    }
+    if (doc->intSubset || doc->extSubset) {
+        xmlFreeDoc(doc);
+        throw XmlError("El archivo " + std::string(name) + " declara un DTD, que no se admite");
+    }
+    if (!xmlDocGetRootElement(doc)) {
+        xmlFreeDoc(doc);
+        throw XmlError("El archivo " + std::string(name) + " no tiene elemento raíz");
+    }
+    clear();
+    doc_ = doc;
+}
+
+}  // namespace travesa
