@@ -67,13 +67,30 @@ std::string rgb(int r, int g, int b) {
 
 // Single-byte text for a string operand: windows-1252, with "\", "(" and ")"
 // escaped so the text can never close the operand early.
-std::string pdfString(std::string_view utf8) {
+std::string escape(std::string_view bytes) {
     std::string out;
-    for (char c : Utf8ToWin1252(utf8)) {
+    for (char c : bytes) {
         if (c == '\\' || c == '(' || c == ')') out += '\\';
         out += c;
     }
     return out;
+}
+
+std::string pdfString(std::string_view utf8) { return escape(Utf8ToWin1252(utf8)); }
+
+// Document-information strings are read as PDFDocEncoding, which agrees with
+// windows-1252 except in 0x80-0x9F; those characters move to their
+// PDFDocEncoding bytes so a title with "€" or "–" reads back as written.
+std::string infoString(std::string_view utf8) {
+    static constexpr unsigned char kDocBytes[32] = {
+        0xA0, '?',  0x91, 0x86, 0x8C, 0x83, 0x81, 0x82, 0x1A, 0x8B, 0x97, 0x88, 0x96, '?',  0x99, '?',
+        '?',  0x8F, 0x90, 0x8D, 0x8E, 0x80, 0x85, 0x84, 0x1F, 0x92, 0x9D, 0x89, 0x9C, '?',  0x9E, 0x98};
+    std::string bytes = Utf8ToWin1252(utf8);
+    for (char& c : bytes) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (b >= 0x80 && b <= 0x9F) c = static_cast<char>(kDocBytes[b - 0x80]);
+    }
+    return escape(bytes);
 }
 
 std::string deflate(std::string_view data) {
@@ -144,13 +161,13 @@ void TPrintPDF::BeginDoc() {
     std::string info;
     writeLine(info, num(nextObject()) + " 0 obj");
     writeLine(info, "<<");
-    writeLine(info, "/Producer (" + pdfString(Producer) + ")");
-    writeLine(info, "/Author (" + pdfString(Author) + ")");
+    writeLine(info, "/Producer (" + infoString(Producer) + ")");
+    writeLine(info, "/Author (" + infoString(Author) + ")");
     writeLine(info, std::string("/CreationDate (D:") + stamp + ")");
-    writeLine(info, "/Creator (" + pdfString(Creator) + ")");
-    writeLine(info, "/Keywords (" + pdfString(Keywords) + ")");
-    writeLine(info, "/Subject (" + pdfString(Subject) + ")");
-    writeLine(info, "/Title (" + pdfString(TITLE) + ")");
+    writeLine(info, "/Creator (" + infoString(Creator) + ")");
+    writeLine(info, "/Keywords (" + infoString(Keywords) + ")");
+    writeLine(info, "/Subject (" + infoString(Subject) + ")");
+    writeLine(info, "/Title (" + infoString(TITLE) + ")");
     writeLine(info, "/ModDate ()");
     writeLine(info, ">>");
     writeLine(info, "endobj");

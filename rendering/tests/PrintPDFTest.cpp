@@ -277,7 +277,7 @@ TEST_F(PrintPDFTest, SamePictureOnThreePagesMakesThreeImages) {
 TEST_F(PrintPDFTest, OutsideToolsReadTheDocument) {
     TPrintPDF pdf(clock);
     pdf.FileName = path("tools.pdf");
-    pdf.TITLE = "Factura (A) \\1 ñ";
+    pdf.TITLE = "Factura (A) \\1 ñ – “€” Œuvre™";
     pdf.Subject = "x) /Evil (y";
     pdf.BeginDoc();
     pdf.Font.Index = 0;
@@ -320,7 +320,8 @@ TEST_F(PrintPDFTest, OutsideToolsReadTheDocument) {
               (std::vector<std::string>{"2", "0", "image", "120", "80", "rgb", "3", "8", "image"}));
 
     auto info = run({"pdfinfo", "-enc", "UTF-8", pdf.FileName});
-    EXPECT_NE(info.output.find("Title:           Factura (A) \\1 ñ"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Title:           Factura (A) \\1 ñ – “€” Œuvre™\n"), std::string::npos)
+        << info.output;
     EXPECT_NE(info.output.find("Subject:         x) /Evil (y"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("Pages:           2"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("Producer:        " + pdf.Producer), std::string::npos);
