@@ -1,0 +1,117 @@
+#pragma once
+// A thin RAII layer over the SQLite C API for the company tables in
+// db/Travesa.db. Values reach SQL only as bound parameters; identifiers that
+// are built from data (a company key) go through quoteIdentifier().
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace travesa {
+
+class DbError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// NULL, integer, double or UTF-8 text.
+using DbValue = std::variant<std::monostate, int64_t, double, std::string>;
+
+// "name" with inner double quotes doubled; safe for any text.
+std::string quoteIdentifier(std::string_view name);
+
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Parameters are numbered from 1.
+    Statement& bind(int index, const DbValue& value);
+    Statement& bind(int index, std::string_view text);
+    Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+    Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+    Statement& bind(int index, int64_t value);
+    Statement& bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
+    Statement& bind(int index, double value);
+    Statement& bindNull(int index);
+    Statement& bindAll(std::initializer_list<DbValue> values);
+    Statement& bindAll(const std::vector<DbValue>& values);
+
+    // Runs to the next row; false when done. Throws DbError on failure.
+    bool step();
+    // Runs a statement that returns no rows.
+    void run() { while (step()) {} }
+    void reset();
+
+    int columnCount() const;
+    std::string columnName(int column) const;
+    // Index of a column by name compared without letter case; -1 when absent.
+    int columnIndex(std::string_view name) const;
+
+    bool isNull(int column) const;
+    std::string text(int column) const;     // "" for NULL
+    int64_t integer(int column) const;      // 0 for NULL
+    double real(int column) const;          // 0 for NULL
+    DbValue value(int column) const;
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    sqlite3* db_ = nullptr;
+};
+
+class Database {
+public:
+    // Opens (creating when missing) the database file.
+    explicit Database(const std::filesystem::path& file);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    Statement prepare(std::string_view sql);
+    // Runs one or more statements without parameters.
+    void exec(std::string_view sql);
+    // Runs one statement with bound parameters.
+    void exec(std::string_view sql, std::initializer_list<DbValue> params);
+
+    bool tableExists(std::string_view name);
+    // Column names of a table in their order; empty when the table is missing.
+    std::vector<std::string> columns(std::string_view table);
+    int64_t lastInsertRowid() const;
+    int changes() const;
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    std::filesystem::path path_;
+    sqlite3* db_ = nullptr;
+};
+
+// A savepoint: rolled back when destroyed without commit(). Nests.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Database& db_;
+    std::string name_;
+    bool done_ = false;
+};
+
+}  // namespace travesa

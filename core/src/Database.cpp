@@ -1,0 +1,249 @@
+#include "core/Database.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cctype>
+
+namespace travesa {
+
+namespace {
+[[noreturn]] void fail(sqlite3* db, std::string_view what) {
+    std::string msg(what);
+    if (db) {
+        msg += ": ";
+        msg += sqlite3_errmsg(db);
+    }
+    throw DbError(msg);
+}
+
+bool sameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+}  // namespace
+
+std::string quoteIdentifier(std::string_view name) {
+    std::string out;
+    out.reserve(name.size() + 2);
+    out += '"';
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+// ---- Statement ----
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, &tail) != SQLITE_OK)
+        fail(db, "SQL no válido");
+    if (!stmt_) throw DbError("SQL vacío");
+}
+
+Statement::~Statement() {
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& other) noexcept : stmt_(other.stmt_), db_(other.db_) {
+    other.stmt_ = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        if (stmt_) sqlite3_finalize(stmt_);
+        stmt_ = other.stmt_;
+        db_ = other.db_;
+        other.stmt_ = nullptr;
+    }
+    return *this;
+}
+
+Statement& Statement::bind(int index, const DbValue& value) {
+    std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) bindNull(index);
+            else if constexpr (std::is_same_v<T, std::string>) bind(index, std::string_view(v));
+            else bind(index, v);
+        },
+        value);
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::string_view text) {
+    if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT) != SQLITE_OK)
+        fail(db_, "No se pudo asignar un parámetro");
+    return *this;
+}
+
+Statement& Statement::bind(int index, int64_t value) {
+    if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK)
+        fail(db_, "No se pudo asignar un parámetro");
+    return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+    if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK)
+        fail(db_, "No se pudo asignar un parámetro");
+    return *this;
+}
+
+Statement& Statement::bindNull(int index) {
+    if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) fail(db_, "No se pudo asignar un parámetro");
+    return *this;
+}
+
+Statement& Statement::bindAll(std::initializer_list<DbValue> values) {
+    int i = 1;
+    for (const auto& v : values) bind(i++, v);
+    return *this;
+}
+
+Statement& Statement::bindAll(const std::vector<DbValue>& values) {
+    int i = 1;
+    for (const auto& v : values) bind(i++, v);
+    return *this;
+}
+
+bool Statement::step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    std::string msg = sqlite3_errmsg(db_);
+    sqlite3_reset(stmt_);
+    throw DbError("Error de base de datos: " + msg);
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+std::string Statement::columnName(int column) const {
+    const char* n = sqlite3_column_name(stmt_, column);
+    return n ? n : "";
+}
+
+int Statement::columnIndex(std::string_view name) const {
+    for (int i = 0, n = columnCount(); i < n; ++i)
+        if (sameNoCase(columnName(i), name)) return i;
+    return -1;
+}
+
+bool Statement::isNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+std::string Statement::text(int column) const {
+    const unsigned char* t = sqlite3_column_text(stmt_, column);
+    if (!t) return {};
+    return std::string(reinterpret_cast<const char*>(t),
+                       static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+
+DbValue Statement::value(int column) const {
+    switch (sqlite3_column_type(stmt_, column)) {
+        case SQLITE_NULL: return std::monostate{};
+        case SQLITE_INTEGER: return integer(column);
+        case SQLITE_FLOAT: return real(column);
+        default: return text(column);
+    }
+}
+
+// ---- Database ----
+
+Database::Database(const std::filesystem::path& file) : path_(file) {
+    int rc = sqlite3_open_v2(file.c_str(), &db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : "sin memoria";
+        if (db_) sqlite3_close(db_);
+        db_ = nullptr;
+        throw DbError("No se pudo abrir la base de datos " + file.string() + ": " + msg);
+    }
+    // The wizard and the main program may touch the file at the same time.
+    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_extended_result_codes(db_, 1);
+}
+
+Database::~Database() {
+    if (db_) sqlite3_close_v2(db_);
+}
+
+Statement Database::prepare(std::string_view sql) { return Statement(db_, sql); }
+
+void Database::exec(std::string_view sql) {
+    std::string s(sql);
+    char* err = nullptr;
+    if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errmsg(db_);
+        sqlite3_free(err);
+        throw DbError("Error de base de datos: " + msg);
+    }
+}
+
+void Database::exec(std::string_view sql, std::initializer_list<DbValue> params) {
+    Statement st = prepare(sql);
+    st.bindAll(params);
+    st.run();
+}
+
+bool Database::tableExists(std::string_view name) {
+    Statement st = prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
+    st.bind(1, name);
+    return st.step();
+}
+
+std::vector<std::string> Database::columns(std::string_view table) {
+    std::vector<std::string> out;
+    Statement st = prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
+    st.bind(1, table);
+    while (st.step()) out.push_back(st.text(0));
+    return out;
+}
+
+int64_t Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+
+int Database::changes() const { return sqlite3_changes(db_); }
+
+// ---- Transaction ----
+
+Transaction::Transaction(Database& db) : db_(db) {
+    static std::atomic<unsigned> counter{0};
+    name_ = "sp" + std::to_string(++counter);
+    db_.exec("SAVEPOINT " + name_);
+}
+
+Transaction::~Transaction() {
+    if (done_) return;
+    try {
+        db_.exec("ROLLBACK TO " + name_);
+        db_.exec("RELEASE " + name_);
+    } catch (...) {
+        // Nothing more can be done in a destructor; the outer transaction
+        // (or the connection's close) discards the work.
+    }
+}
+
+void Transaction::commit() {
+    db_.exec("RELEASE " + name_);
+    done_ = true;
+}
+
+}  // namespace travesa
