@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/Encoding.h"
 #include "core/ProgramFolder.h"
 
 namespace travesa {
@@ -265,15 +266,6 @@ constexpr LedgerSeed kSeed[] = {
     {"4000000002", "4000000000", "Cuentas por Pagar"},
 };
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Characters (code points) of UTF-8 text: every byte that does not continue
 // a sequence.
 size_t charCount(std::string_view s) {
@@ -337,7 +329,7 @@ std::string fieldSql(const FieldDef& f, Creator creator) {
 
 const FieldDef* TableDef::field(std::string_view name) const {
     for (const auto& f : fields)
-        if (equalsNoCase(f.name, name)) return &f;
+        if (iequals(f.name, name)) return &f;
     return nullptr;
 }
 
@@ -382,8 +374,8 @@ const TableDef& companyListTable() { return kEmpresasTable; }
 
 const TableDef* findTable(std::string_view name) {
     for (const auto& t : kTables)
-        if (equalsNoCase(t.component, name) || equalsNoCase(t.suffix, name)) return &t;
-    if (equalsNoCase(kEmpresasTable.component, name) || equalsNoCase(kEmpresasTable.suffix, name))
+        if (iequals(t.component, name) || iequals(t.suffix, name)) return &t;
+    if (iequals(kEmpresasTable.component, name) || iequals(kEmpresasTable.suffix, name))
         return &kEmpresasTable;
     return nullptr;
 }
@@ -461,7 +453,7 @@ bool convertUserTable(Database& db) {
     for (const auto& f : def.fields) {
         const std::string* match = nullptr;
         for (const auto& o : old)
-            if (equalsNoCase(o, f.name)) match = &o;
+            if (iequals(o, f.name)) match = &o;
         if (!match) continue;
         std::string src = quoteIdentifier(*match);
         std::string expr;
@@ -559,7 +551,7 @@ void checkRow(const TableDef& def, const Row& row, bool wholeRow) {
     for (const auto& f : def.fields) {
         if (!f.required || f.type == FT::AutoIncrement) continue;
         bool given = false;
-        for (const auto& [col, value] : row) given = given || equalsNoCase(col, f.name);
+        for (const auto& [col, value] : row) given = given || iequals(col, f.name);
         if (!given) throw FieldError(std::string("El campo ") + f.name + " es requerido");
     }
 }
@@ -604,7 +596,7 @@ bool registerCompany(Database& db, std::string_view rfc, std::string_view nombre
     Row row{{"rfc", key}, {"nombre", std::string(nombre)}};
     // Only an RFC that the key cannot give back ("&") is kept beside it.
     bool hasReal = false;
-    for (const auto& c : db.columns("dbempresas")) hasReal = hasReal || equalsNoCase(c, "rfcfiscal");
+    for (const auto& c : db.columns("dbempresas")) hasReal = hasReal || iequals(c, "rfcfiscal");
     if (hasReal && rfc.find('&') != std::string_view::npos)
         row.push_back({"rfcfiscal", std::string(rfc)});
     insertRow(db, kEmpresasTable, "dbempresas", row);

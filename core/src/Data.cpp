@@ -219,27 +219,26 @@ void TData::loadEmisor() {
         st.bind(1, claveEmpresa);
         if (st.step()) emisor.nombre = st.text(0);
     }
-    {
-        Statement st = db.prepare("SELECT direccion, noe, noi, colonia, cp FROM " + DirSuc.quoted() +
+    // The head office's row of an office table, column by column.
+    auto readMatriz = [&db](const TableRef& t,
+                            std::initializer_list<std::pair<const char*, std::string*>> cols) {
+        std::string sql;
+        for (const auto& c : cols) sql += (sql.empty() ? "" : ", ") + quoteIdentifier(c.first);
+        Statement st = db.prepare("SELECT " + sql + " FROM " + t.quoted() +
                                   " WHERE sucname = 'MATRIZ' ORDER BY rowid");
-        if (st.step()) {
-            emisor.calle = st.text(0);
-            emisor.noExterior = st.text(1);
-            emisor.noInterior = st.text(2);
-            emisor.colonia = st.text(3);
-            emisor.codigoPostal = st.text(4);
-        }
-    }
-    {
-        Statement st = db.prepare("SELECT \"local\", muni, edo, pais FROM " + Sucursales.quoted() +
-                                  " WHERE sucname = 'MATRIZ' ORDER BY rowid");
-        if (st.step()) {
-            emisor.localidad = st.text(0);
-            emisor.municipio = st.text(1);
-            emisor.estado = st.text(2);
-            emisor.pais = st.text(3);
-        }
-    }
+        if (!st.step()) return;
+        int i = 0;
+        for (const auto& c : cols) *c.second = st.text(i++);
+    };
+    readMatriz(DirSuc, {{"direccion", &emisor.calle},
+                        {"noe", &emisor.noExterior},
+                        {"noi", &emisor.noInterior},
+                        {"colonia", &emisor.colonia},
+                        {"cp", &emisor.codigoPostal}});
+    readMatriz(Sucursales, {{"local", &emisor.localidad},
+                            {"muni", &emisor.municipio},
+                            {"edo", &emisor.estado},
+                            {"pais", &emisor.pais}});
 }
 
 // ---- users ----

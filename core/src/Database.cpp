@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cctype>
 
+#include "core/Encoding.h"
+
 namespace travesa {
 
 namespace {
@@ -17,14 +19,6 @@ namespace {
     throw DbError(msg);
 }
 
-bool sameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 }  // namespace
 
 std::string quoteIdentifier(std::string_view name) {
@@ -137,7 +131,7 @@ std::string Statement::columnName(int column) const {
 
 int Statement::columnIndex(std::string_view name) const {
     for (int i = 0, n = columnCount(); i < n; ++i)
-        if (sameNoCase(columnName(i), name)) return i;
+        if (iequals(columnName(i), name)) return i;
     return -1;
 }
 

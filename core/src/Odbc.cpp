@@ -5,18 +5,11 @@
 
 #include <cctype>
 
+#include "core/Encoding.h"
+
 namespace travesa {
 
 namespace {
-
-bool sameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 bool isNameChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
@@ -33,7 +26,7 @@ size_t placeholderAt(std::string_view s, size_t pos) {
 
 const std::string& valueOf(const ErpParams& params, std::string_view name) {
     for (const auto& [k, v] : params)
-        if (sameNoCase(k, name)) return v;
+        if (iequals(k, name)) return v;
     throw std::invalid_argument("Falta el valor del parámetro $" + std::string(name) + "$");
 }
 
@@ -128,7 +121,7 @@ ErpSql bindErpPlaceholders(std::string_view s, const ErpParams& params) {
 
 int OdbcResult::columnIndex(std::string_view name) const {
     for (size_t i = 0; i < columns.size(); ++i)
-        if (sameNoCase(columns[i], name)) return static_cast<int>(i);
+        if (iequals(columns[i], name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -265,7 +258,7 @@ const OdbcResult& ErpQuery::open(const ErpParams& params) {
 
 int MemDataset::fieldIndex(std::string_view name) const {
     for (size_t i = 0; i < fields_.size(); ++i)
-        if (sameNoCase(fields_[i].name, name)) return static_cast<int>(i);
+        if (iequals(fields_[i].name, name)) return static_cast<int>(i);
     return -1;
 }
 

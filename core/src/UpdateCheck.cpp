@@ -9,6 +9,7 @@
 
 #include "core/Constants.h"
 #include "core/ProgramFolder.h"
+#include "core/Users.h"
 #include "core/Version.h"
 
 // Every program and library that links this file carries its version in
@@ -46,16 +47,6 @@ std::string fourParts(std::string_view v) {
     }
     return out;
 }
-
-std::string hexOf(const unsigned char* p, size_t n) {
-    static const char* d = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += d[p[i] >> 4];
-        s += d[p[i] & 15];
-    }
-    return s;
-}
 }  // namespace
 
 std::string getVersion() { return fourParts(TRAVESA_VERSION_STRING); }
@@ -80,7 +71,7 @@ std::string getFileVersion(const std::filesystem::path& file) {
 MultipartBody::MultipartBody() {
     unsigned char r[12];
     if (RAND_bytes(r, sizeof r) != 1) throw std::runtime_error("RAND_bytes");
-    boundary_ = "----TravesaBoundary" + hexOf(r, sizeof r);
+    boundary_ = "----TravesaBoundary" + hexText(r, sizeof r);
 }
 
 void MultipartBody::addField(std::string name, std::string value) {
@@ -125,7 +116,7 @@ std::string installationId() {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     EVP_Digest(source.data(), source.size(), md, &len, EVP_sha256(), nullptr);
-    return hexOf(md, 16);
+    return hexText(md, 16);
 }
 
 }  // namespace travesa

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/Encoding.h"
+
 namespace travesa {
 
 namespace {
@@ -21,17 +23,6 @@ constexpr const char* kColumns[kPermisoCount] = {
 constexpr std::string_view kScheme = "pbkdf2-sha256";
 constexpr size_t kSaltBytes = 16;
 constexpr size_t kHashBytes = 32;
-
-std::string toHex(const unsigned char* data, size_t n) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    out.reserve(n * 2);
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[data[i] >> 4];
-        out += digits[data[i] & 15];
-    }
-    return out;
-}
 
 std::optional<std::vector<unsigned char>> fromHex(std::string_view hex) {
     if (hex.size() % 2) return std::nullopt;
@@ -90,15 +81,8 @@ std::vector<unsigned char> derive(std::string_view password, const std::vector<u
 const char* permisoColumn(Permiso p) { return kColumns[static_cast<int>(p)]; }
 
 std::optional<Permiso> permisoByColumn(std::string_view column) {
-    for (int i = 0; i < kPermisoCount; ++i) {
-        std::string_view c = kColumns[i];
-        if (c.size() != column.size()) continue;
-        bool same = true;
-        for (size_t j = 0; j < c.size() && same; ++j)
-            same = std::tolower(static_cast<unsigned char>(c[j])) ==
-                   std::tolower(static_cast<unsigned char>(column[j]));
-        if (same) return static_cast<Permiso>(i);
-    }
+    for (int i = 0; i < kPermisoCount; ++i)
+        if (iequals(kColumns[i], column)) return static_cast<Permiso>(i);
     return std::nullopt;
 }
 
@@ -124,6 +108,17 @@ std::string upperLatin(std::string_view text) {
     return out;
 }
 
+std::string hexText(const unsigned char* data, size_t n) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    out.reserve(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[data[i] >> 4];
+        out += digits[data[i] & 15];
+    }
+    return out;
+}
+
 bool constantTimeEquals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
@@ -138,7 +133,7 @@ std::string make(std::string_view password, int iterations) {
         throw std::runtime_error("No se pudo generar la sal de la contraseña");
     auto hash = derive(password, salt, iterations);
     return std::string(kScheme) + "$" + std::to_string(iterations) + "$" +
-           toHex(salt.data(), salt.size()) + "$" + toHex(hash.data(), hash.size());
+           hexText(salt.data(), salt.size()) + "$" + hexText(hash.data(), hash.size());
 }
 
 Check check(std::string_view stored, std::string_view password) {

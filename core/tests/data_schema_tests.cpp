@@ -1,5 +1,6 @@
 // The declarative schema: widths and required fields enforced, never a
 // silent cut; the user-table conversion; the wizard's looser definitions.
+#include "core/DataProtect.h"
 #include "data_fixture.h"
 
 namespace fs = std::filesystem;
@@ -60,7 +61,11 @@ TEST_F(DataTest, ValuesAreCheckedAgainstTheirFields) {
 TEST_F(DataTest, ProtectedSealPasswordIsStoredWhole) {
     TData data(prompter, clock);
     ASSERT_TRUE(data.openEmpresa("AAA010101AAA"));
-    const std::string stored(200, 'Q');  // a protected, Base64 value is longer than 75
+    // The longest password the office settings take, protected, is longer
+    // than the 75 characters the plain password has.
+    const std::string plain(75, 'p');
+    const std::string stored = DataProtect::protect(plain);
+    ASSERT_GT(stored.size(), 75u);
     insertRow(data.KORVIDB(), *data.Sucursales.def, data.Sucursales.name,
               {{"sucname", "MATRIZ"}, {"sucalias", "MATRIZ"}, {"tipo", "1"}, {"muni", "M"},
                {"edo", "E"}, {"pais", "P"}, {"cadu", "2016-01-01"}, {"seriecer", "1"},
@@ -68,6 +73,7 @@ TEST_F(DataTest, ProtectedSealPasswordIsStoredWhole) {
     Statement st = data.KORVIDB().prepare("SELECT pass FROM " + data.Sucursales.quoted());
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.text(0), stored);
+    EXPECT_EQ(DataProtect::unprotect(st.text(0)), plain);
 }
 
 TEST_F(DataTest, WizardCreatesTheOfficeTablesWithFewerRequiredFields) {

@@ -34,6 +34,9 @@ AccessKey splitAccessKey(std::string_view key);
 // included; other characters stay.
 std::string upperLatin(std::string_view text);
 
+// Bytes as lower-case hexadecimal text.
+std::string hexText(const unsigned char* data, size_t n);
+
 // Equality of two texts in time that depends only on their lengths.
 bool constantTimeEquals(std::string_view a, std::string_view b);
 
