@@ -1,0 +1,136 @@
+// Sealing one invoice with a warm TSigner, against its floor: the transform
+// with an already compiled stylesheet plus one RSA-2048 SHA-1 signature,
+// written straight on libxml2, libxslt and OpenSSL. Target: warm seal <= 1.3 x
+// floor, measured in the same run.
+//
+// SEAL_BENCH_DIR=<folder>: also leaves the invoice, the seal files and the
+// key's password there, for the side-by-side script.
+// The sealed file is written through a temporary file, fsync and a rename.
+// BM_WarmSeal writes it to memory-backed storage (/dev/shm, or SEAL_BENCH_OUT)
+// so it measures the engine; BM_WarmSealOnDisk writes it into the temporary
+// program folder and adds what the disk's flush costs on this machine.
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxslt/transform.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+#include <openssl/evp.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/FileIO.h"
+#include "core/Signer.h"
+#include "support/FullCfdi.h"
+#include "support/ScriptedPrompter.h"
+#include "support/SealFiles.h"
+#include "support/TempProgramFolder.h"
+
+namespace fs = std::filesystem;
+using namespace travesa;
+
+namespace {
+
+struct Fixture {
+    test::TempProgramFolder prog;
+    test::SealFiles files = test::makeSealFiles(prog / "certikey");
+    std::string xml = test::fullCfdiXml();
+    fs::path memoryOut, diskOut;
+
+    Fixture() {
+        const char* o = std::getenv("SEAL_BENCH_OUT");
+        fs::path memory = o && *o ? fs::path(o) : fs::path("/dev/shm");
+        if (!fs::is_directory(memory)) memory = prog.path();
+        memoryOut = memory / ("sellado-" + std::to_string(::getpid()) + ".xml");
+        diskOut = prog / "sellado.xml";
+        if (const char* dir = std::getenv("SEAL_BENCH_DIR"); dir && *dir) {
+            fs::path d(dir);
+            fs::create_directories(d);
+            writeFileAtomic(d / "invoice.xml", xml);
+            fs::copy_file(files.cer, d / "csd.cer", fs::copy_options::overwrite_existing);
+            fs::copy_file(files.key, d / "csd.key", fs::copy_options::overwrite_existing);
+            writeFileAtomic(d / "password.txt", files.password + "\n", 0600);
+        }
+    }
+    ~Fixture() {
+        std::error_code ec;
+        fs::remove(memoryOut, ec);
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void warmSeal(benchmark::State& state, const fs::path& out) {
+    auto& f = fixture();
+    test::ScriptedPrompter quiet;
+    TSigner signer(&quiet);
+    signer.setArchivoCer(f.files.cer.string());
+    signer.setArchivoKey(f.files.key.string());
+    signer.setPassword(f.files.password);
+    signer.setArchivoSalida(out.string());
+    signer.setXml(f.xml);
+    if (!signer.sign()) state.SkipWithError("the first seal failed");
+    for (auto _ : state) {
+        if (!signer.sign()) state.SkipWithError("seal failed");
+    }
+}
+void BM_WarmSeal(benchmark::State& state) { warmSeal(state, fixture().memoryOut); }
+void BM_WarmSealOnDisk(benchmark::State& state) { warmSeal(state, fixture().diskOut); }
+BENCHMARK(BM_WarmSeal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WarmSealOnDisk)->Unit(benchmark::kMicrosecond);
+
+EVP_PKEY* openKey(const test::SealFiles& files) {
+    std::string der = readFile(files.key);
+    const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+    X509_SIG* p8 = d2i_X509_SIG(nullptr, &p, static_cast<long>(der.size()));
+    PKCS8_PRIV_KEY_INFO* info =
+        PKCS8_decrypt(p8, files.password.data(), static_cast<int>(files.password.size()));
+    EVP_PKEY* key = info ? EVP_PKCS82PKEY(info) : nullptr;
+    PKCS8_PRIV_KEY_INFO_free(info);
+    X509_SIG_free(p8);
+    return key;
+}
+
+void BM_Floor(benchmark::State& state) {
+    auto& f = fixture();
+    xsltStylesheetPtr style = xsltParseStylesheetFile(
+        reinterpret_cast<const xmlChar*>((f.prog / "ostring.xsl").c_str()));
+    EVP_PKEY* key = openKey(f.files);
+    if (!style || !key) state.SkipWithError("no stylesheet or key");
+    std::string sig(256, '\0');
+    for (auto _ : state) {
+        xmlDocPtr doc = xmlReadMemory(f.xml.data(), static_cast<int>(f.xml.size()), "invoice.xml",
+                                      "UTF-8", XML_PARSE_NONET);
+        xmlDocPtr res = xsltApplyStylesheet(style, doc, nullptr);
+        xmlChar* out = nullptr;
+        int len = 0;
+        xsltSaveResultToString(&out, &len, res, style);
+        std::string cadena = "|" + std::string(reinterpret_cast<char*>(out), static_cast<size_t>(len)) + "||";
+        xmlFree(out);
+        xmlFreeDoc(res);
+        xmlFreeDoc(doc);
+
+        EVP_MD_CTX* md = EVP_MD_CTX_new();
+        size_t sigLen = sig.size();
+        EVP_DigestSignInit(md, nullptr, EVP_sha1(), nullptr, key);
+        EVP_DigestSign(md, reinterpret_cast<unsigned char*>(sig.data()), &sigLen,
+                       reinterpret_cast<const unsigned char*>(cadena.data()), cadena.size());
+        EVP_MD_CTX_free(md);
+        benchmark::DoNotOptimize(sig.data());
+    }
+    EVP_PKEY_free(key);
+    xsltFreeStylesheet(style);
+}
+BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
