@@ -68,14 +68,14 @@ public:
         return &*key;
     }
 
-    // Null when the file holds no certificate. Throws SignerError when it is
-    // missing or unreadable.
+    // Null when the certificate does not load: a missing, unreadable or
+    // garbage file.
     const SealCertificate* certificateFor(const std::string& path) {
         auto stamp = detail::stampOf(fs::path(path));
-        if (path.empty() || !stamp) throw SignerError("No se encontró el certificado: " + path);
+        if (path.empty() || !stamp) return nullptr;
         if (cert && cerPath == path && cerStamp == *stamp) return &*cert;
         cert.reset();
-        auto loaded = SealCertificate::load(fs::path(path));
+        auto loaded = loadCertificateOrNothing(path);
         if (!loaded) return nullptr;
         cert = std::move(loaded);
         certificado = Base64Encode(cert->der());

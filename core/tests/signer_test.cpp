@@ -242,6 +242,13 @@ TEST_F(SignerTest, ValidityEndInLocalTimeWithoutMidnight) {
         EXPECT_EQ(s.getCaducidad(), c.text) << c.tz;
         EXPECT_EQ(GetCertificateExpiry(f.cer.string(), prompter), c.text);
     }
+    // An expired certificate still loads; the settings compare its end with the clock.
+    SealOptions expired;
+    expired.variant = SealVariant::Expired;
+    auto f = files(expired);
+    TimeZone zone("UTC0");
+    EXPECT_EQ(GetCertificateExpiry(f.cer.string(), prompter), "1/1/2021");
+    EXPECT_EQ(GetCertificateNumber(f.cer.string(), prompter), "30001000000300023708");
     EXPECT_TRUE(prompter.shown.empty());
 }
 
@@ -303,7 +310,7 @@ TEST_F(SignerTest, CheckPassword) {
 
 // ---- failures ------------------------------------------------------------
 
-TEST_F(SignerTest, KeyThatDoesNotOpenIsShownOnceAndWritesNothing) {
+TEST_F(SignerTest, SealFilesThatDoNotOpenAreShownOnceAndWriteNothing) {
     struct Case {
         const char* what;
         SealVariant variant;
@@ -313,12 +320,14 @@ TEST_F(SignerTest, KeyThatDoesNotOpenIsShownOnceAndWritesNothing) {
         {"wrong password", SealVariant::WrongPassword, kKeyError},
         {"garbage key", SealVariant::GarbageKey, kKeyError},
         {"garbage certificate", SealVariant::GarbageCertificate, kCertError},
+        {"missing certificate", SealVariant::Good, kCertError},
     };
     for (const auto& c : cases) {
         prompter.shown.clear();
         SealOptions o;
         o.variant = c.variant;
         auto f = files(o);
+        if (std::string(c.what) == "missing certificate") fs::remove(f.cer);
         TSigner s(&prompter);
         configure(s, f, test::fullCfdiXml(), out());
         EXPECT_FALSE(s.sign()) << c.what;
@@ -351,7 +360,6 @@ TEST_F(SignerTest, BadInputReachesTheCallerAndWritesNothing) {
         {"empty document", "", f.key, f.cer, out().string()},
         {"missing stylesheet", xml, f.key, f.cer, out().string(), true},
         {"missing key file", xml, (prog / "certikey/no.key").string(), f.cer, out().string()},
-        {"missing certificate file", xml, f.key, (prog / "certikey/no.cer").string(), out().string()},
         {"output folder missing", xml, f.key, f.cer, (prog / "no-existe/sellado.xml").string()},
     };
     for (const auto& c : cases) {

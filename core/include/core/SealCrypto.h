@@ -17,7 +17,7 @@ struct evp_pkey_st;
 
 namespace travesa {
 
-// An error the sealing engine hands to its caller: missing stylesheet or seal
+// An error the sealing engine hands to its caller: missing stylesheet or key
 // file, a document that is not well-formed, a sealed file that cannot be
 // written. Nothing has been written when it is raised.
 class SignerError : public std::runtime_error {

@@ -6,11 +6,11 @@
 // tells whether a password opens the key (office settings).
 //
 // Failures:
-//  - a certificate that does not load, a key that the password does not open:
-//    one message through the Prompter ("Error: en Certificado" /
-//    "Error: en la llave verifique el password"), sign() returns false, no
-//    file is written, nothing retries;
-//  - a missing stylesheet or seal file, a document that is not well-formed, a
+//  - a certificate that does not load (missing or garbage file), a key that
+//    the password does not open: one message through the Prompter
+//    ("Error: en Certificado" / "Error: en la llave verifique el password"),
+//    sign() returns false, no file is written, nothing retries;
+//  - a missing stylesheet or key file, a document that is not well-formed, a
 //    sealed file that cannot be written: SignerError to the caller, no file;
 //  - a signature shorter than 159 characters: false, no message, no file.
 // A failed sign() keeps the sello and cadena of the last successful one.
