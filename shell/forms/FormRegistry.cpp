@@ -1,0 +1,45 @@
+#include "FormRegistry.h"
+
+namespace travesa::shell {
+
+namespace {
+
+QPointer<QWidget>& mainBarRef() {
+    static QPointer<QWidget> bar;
+    return bar;
+}
+
+std::map<std::string, FormOpener>& openers() {
+    static std::map<std::string, FormOpener> map;
+    return map;
+}
+
+}  // namespace
+
+QWidget* mainBarWindow() { return mainBarRef().data(); }
+void setMainBarWindow(QWidget* bar) { mainBarRef() = bar; }
+
+void showMainBarAgain() {
+    QWidget* bar = mainBarWindow();
+    if (!bar) return;
+    bar->show();
+    bar->raise();
+}
+
+void registerFormOpener(const std::string& formClass, FormOpener opener) {
+    openers()[formClass] = std::move(opener);
+}
+
+void unregisterFormOpener(const std::string& formClass) { openers().erase(formClass); }
+
+bool hasFormOpener(const std::string& formClass) { return openers().count(formClass) != 0; }
+
+bool openRegisteredForm(const std::string& formClass) {
+    auto it = openers().find(formClass);
+    if (it == openers().end()) return false;
+    FormOpener opener = it->second;  // the opener may re-register
+    opener();
+    return true;
+}
+
+}  // namespace travesa::shell
