@@ -580,3 +580,48 @@ TEST_F(SignerTest, DocumentWithDtdIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pieces the stamping stand-in and the office settings use directly.
+TEST_F(SignerTest, CertificateVerifiesSealsAndKnowsItsKey) {
+    auto f = files();
+    TSigner s(&prompter);
+    configure(s, f, test::fullCfdiXml(), out());
+    ASSERT_TRUE(s.sign());
+    auto cert = SealCertificate::load(f.cer);
+    ASSERT_TRUE(cert);
+    EXPECT_EQ(cert->number(), "30001000000300023708");
+    EXPECT_EQ(cert->der(), readFile(f.cer));
+
+    const std::string cadena = s.getCadenaOriginal(), sello = s.getSello();
+    std::string flipped = sello;
+    flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
+    struct Case {
+        const char* what;
+        std::string cadena, sello;
+        bool verifies;
+    };
+    const Case cases[] = {
+        {"the seal", cadena, sello, true},
+        {"another cadena", ReplaceFirst(cadena, "|1632.50|", "|1632.51|"), sello, false},
+        {"a changed sello", cadena, flipped, false},
+        {"a sello with a line break", cadena, sello.substr(0, 76) + "\n" + sello.substr(76), false},
+        {"no sello", cadena, "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cert->verifySha1(c.cadena, c.sello), c.verifies) << c.what;
+
+    auto key = SealKey::load(f.key, f.password);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->bits(), 2048);
+    EXPECT_TRUE(key->matches(*cert));
+    SealOptions other;
+    other.variant = SealVariant::OtherKey;
+    other.stem = "otra";
+    auto g = test::makeSealFiles(prog / "certikey", other);
+    auto otherKey = SealKey::load(g.key, g.password);
+    ASSERT_TRUE(otherKey);
+    EXPECT_FALSE(otherKey->matches(*cert));
+}
+
+}  // namespace
