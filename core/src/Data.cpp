@@ -327,9 +327,10 @@ void TData::login(std::string_view accessKey) {
     sesionActiva = true;
 }
 
+bool TData::allowed(Permiso column) { return !hasUsers() || (sesionActiva && permiso(column)); }
+
 bool TData::gate(Permiso column) {
-    if (!hasUsers()) return true;
-    if (sesionActiva && permiso(column)) return true;
+    if (allowed(column)) return true;
     auto answer = prompter_.inputText("Seguridad " + std::string(TituloSistema),
                                       "Introduzca su Clave de Acceso", "", true);
     login(answer.value_or(""));

@@ -114,3 +114,12 @@ TEST(BackgroundJobs, ExclusiveRunsAndFailingBodies) {
     EXPECT_EQ(owner.drain(), 1);
     EXPECT_EQ(job.runs(), 2);
 }
+
+TEST_F(DataTest, WebAddressesAreSettings) {
+    EXPECT_EQ(URLPortalCFDI(), "https://portalcfdi.facturaelectronica.sat.gob.mx/");
+    EXPECT_EQ(URLSoporte(), "");
+    std::ofstream(prog / kProgramSettingsFile)
+        << "[Direcciones]\r\nPortalCFDI=https://portal.example/\r\nSoporte=https://ayuda.example/\r\n";
+    EXPECT_EQ(URLPortalCFDI(), "https://portal.example/");
+    EXPECT_EQ(URLSoporte(), "https://ayuda.example/");
+}

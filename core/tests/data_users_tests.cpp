@@ -183,6 +183,8 @@ TEST_F(UsersTest, GatePromptsMaskedUnlessTheFlagIsSet) {
 
     prompter.shown.clear();
     EXPECT_TRUE(data->gate(Permiso::folios));  // flag set: opens at once
+    EXPECT_TRUE(data->allowed(Permiso::folios));
+    EXPECT_FALSE(data->allowed(Permiso::factvelmar));  // the check alone never asks
     EXPECT_TRUE(prompter.shown.empty());
 
     // Flag not set: prompts; a wrong key logs the user out.

@@ -1,5 +1,8 @@
 #pragma once
-// Product constants shared by every program of the suite.
+// Product constants shared by every program of the suite, and the two web
+// addresses that are kept as settings.
+#include <string>
+
 namespace travesa {
 
 // Application title and splash caption; author and creator of the PDFs.
@@ -8,5 +11,14 @@ inline constexpr const char* NombreProducto = "Travesa";
 inline constexpr const char* TituloSistema = "Travesa";
 // The product abbreviation sent with the update check.
 inline constexpr const char* AbreviaturaProducto = "QXV";
+
+// Program-wide settings file in the program folder; the addresses live in
+// its section [Direcciones] under PortalCFDI and Soporte.
+inline constexpr const char* kProgramSettingsFile = "Travesa.ini";
+
+// The tax authority's invoice portal (default: the authority's CFDI portal).
+std::string URLPortalCFDI();
+// The support web page; empty until the installation sets one.
+std::string URLSoporte();
 
 }  // namespace travesa

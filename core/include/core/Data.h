@@ -66,6 +66,9 @@ public:
     std::string carpetaEmpresa;
 
     // ---- company database and tables ----
+    // The table components of the original are the names below; its query
+    // components are SQL statements prepared on KORVIDB() over those names
+    // (TableRef::quoted()), with every value bound.
     // The open company's database (throws std::logic_error before openEmpresa).
     Database& KORVIDB();
     bool hasDatabase() const { return db_ != nullptr; }
@@ -113,6 +116,10 @@ public:
     void login(std::string_view accessKey);
     void logout();
     bool permiso(Permiso p) const { return permisos[static_cast<int>(p)]; }
+    // Whether an action guarded by the column opens now, without asking:
+    // the user table is empty, or the logged-in user has the flag. The SAE
+    // invoicing action uses it alone (it never prompts).
+    bool allowed(Permiso column);
     // The gate of a guarded action: true when the action may be carried out
     // now; otherwise asks for the access key (masked), logs in with it and
     // returns false (the user chooses the action again).
