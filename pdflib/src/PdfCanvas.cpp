@@ -369,12 +369,18 @@ void TPdfCanvas::MultilineTextRect(TPdfRect rect, std::string_view text, bool wo
     EndText();
 }
 
-void TPdfCanvas::DrawXObject(float x, float y, float width, float height, const std::string& xObjectName) {
+// The image's resource name, added to the page's XObject resources.
+std::string TPdfCanvas::useXObject(const std::string& xObjectName, const char* operation) {
     TPdfXObject* image = Doc().GetXObject(xObjectName);
-    if (!image) throw EPdfInvalidValue("DrawXObject --XObject not found: " + xObjectName);
+    if (!image) throw EPdfInvalidValue(std::string(operation) + " --XObject not found: " + xObjectName);
     const std::string name = image->Attributes().PdfNameByName("Name")->Value();
     TPdfDictionary* xObjects = GetResourceDictionary(Page(), "XObject");
     if (xObjects && !xObjects->ValueByName(name)) xObjects->AddItem(name, *image);
+    return name;
+}
+
+void TPdfCanvas::DrawXObject(float x, float y, float width, float height, const std::string& xObjectName) {
+    const std::string name = useXObject(xObjectName, "DrawXObject");
     GSave();
     Concat(width, 0, 0, height, x, y);
     ExecuteXObject(name);
@@ -383,11 +389,7 @@ void TPdfCanvas::DrawXObject(float x, float y, float width, float height, const 
 
 void TPdfCanvas::DrawXObjectEx(float x, float y, float width, float height, float clipX, float clipY,
                                float clipWidth, float clipHeight, const std::string& xObjectName) {
-    TPdfXObject* image = Doc().GetXObject(xObjectName);
-    if (!image) throw EPdfInvalidValue("DrawXObjectEx --XObject not found: " + xObjectName);
-    const std::string name = image->Attributes().PdfNameByName("Name")->Value();
-    TPdfDictionary* xObjects = GetResourceDictionary(Page(), "XObject");
-    if (xObjects && !xObjects->ValueByName(name)) xObjects->AddItem(name, *image);
+    const std::string name = useXObject(xObjectName, "DrawXObjectEx");
     GSave();
     Rectangle(clipX, clipY, clipWidth, clipHeight);
     Clip();

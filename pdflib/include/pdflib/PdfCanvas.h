@@ -134,6 +134,7 @@ public:
 private:
     void AppendContent(std::string_view line);
     void showBytes(std::string_view bytes, const char* op);
+    std::string useXObject(const std::string& xObjectName, const char* operation);
     float mediaBoxNumber(int index) const;
     void setMediaBoxNumber(int index, float value, const char* error);
 
