@@ -364,9 +364,21 @@ int CountTextChars(std::string_view text) { return static_cast<int>(travesa::utf
 
 std::string FormatReal(double value) {
     if (value == 0 || !std::isfinite(value)) return "0";
-    char buf[40];
+    char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    return std::string(buf, r.ptr);
+    std::string text(buf, r.ptr);
+    if (text.find('e') == std::string::npos) return text;
+    // PDF has no exponent form: very large or small values go out in full.
+    const int intDigits = static_cast<int>(std::floor(std::log10(std::fabs(value)))) + 1;
+    const int decimals = std::clamp(15 - intDigits, 0, 40);
+    char wide[400];
+    r = std::to_chars(wide, wide + sizeof wide, value, std::chars_format::fixed, decimals);
+    text.assign(wide, r.ptr);
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    return text == "-0" || text.empty() ? "0" : text;
 }
 
 std::string FormatCoordinate(double value) {

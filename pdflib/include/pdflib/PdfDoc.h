@@ -275,6 +275,12 @@ private:
     bool FUseOutlines = false;
 };
 
+// The base of the page-layout report component; it adds nothing itself.
+class TAbstractPReport {
+public:
+    virtual ~TAbstractPReport() = default;
+};
+
 // Appends the page to the node's Kids and sets Count.
 void AddPageToPages(TPdfDictionary& pages, TPdfDictionary& page);
 // The sub-dictionary `name` of the page's Resources; null when absent.
