@@ -254,6 +254,16 @@ TEST(CfdiReaderSmall, BadFilesRaiseAndLeaveTheCallersDocument) {
     }
 }
 
+TEST(CfdiReaderSmall, MissingStylesheetRaises) {
+    test::TempProgramFolder folder;
+    auto file = folder / "ok.xml";
+    std::ofstream(file) << "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" version=\"3.2\"/>";
+    std::filesystem::remove(folder / "ostring.xsl");
+    XmlDocument doc;
+    EXPECT_THROW(TCFDReader(file, doc), std::runtime_error);
+    EXPECT_FALSE(doc.active());
+}
+
 TEST(CfdiReaderHelpers, PathPartsAndDigits) {
     EXPECT_EQ(TCFDReader::PathPartCount("", '|'), 0);
     EXPECT_EQ(TCFDReader::PathPartCount("a", '|'), 1);
