@@ -10,11 +10,13 @@
 
 #include "core/CompanySchema.h"
 #include "core/Constants.h"
+#include "core/Data.h"
 #include "core/DataProtect.h"
 #include "core/Database.h"
 #include "core/FileIO.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
+#include "core/Signer.h"
 #include "support/FixedClock.h"
 #include "support/RunProgram.h"
 #include "support/ScriptedPrompter.h"
@@ -171,14 +173,32 @@ TEST_F(SetupTest, CompleteCompanyHasItsRowsAndFiles) {
     ASSERT_EQ(::stat((program / "certikey/csd.key").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    // The main program opens the company on top of what the wizard made: it
-    // adds its other tables and keeps the wizard's.
-    Database db(companyDatabasePath());
-    EXPECT_NO_THROW(ensureCompanyTables(db, "AAA010101AAA", 3, 2014));
-    EXPECT_EQ(readTable("AAA010101AAAdbsucursales").rows.size(), 1u);
-    ASSERT_EQ(listCompanies(db).size(), 1u);
-    EXPECT_EQ(listCompanies(db)[0].rfc, "AAA010101AAA");
+    // The key in certikey opens with the password the office row keeps.
+    EXPECT_TRUE(CheckKeyPassword((program / "certikey" / suc.text(0, "sello")).string(),
+                                 DataProtect::unprotect(pass)));
 }
+
+#ifdef TRAVESA_KESTROM_FILE
+TEST_F(SetupTest, MainProgramOpensTheCompany) {
+    ASSERT_TRUE(setupCompany(company(), clock, prompter));
+    fs::copy_file(TRAVESA_KESTROM_FILE, program / "Lib/libKestrom.so");
+
+    TData data(prompter, clock);
+    ASSERT_TRUE(data.openEmpresa("AAA010101AAA"));
+    EXPECT_EQ(data.claveEmpresa, "AAA010101AAA");
+    EXPECT_EQ(data.emisor.rfc, "AAA010101AAA");
+    EXPECT_EQ(data.emisor.nombre, "Comercial de Prueba SA de CV");
+    EXPECT_EQ(data.emisor.calle, "Av. Juárez");
+    EXPECT_EQ(data.emisor.codigoPostal, "06000");
+    EXPECT_EQ(data.emisor.municipio, "Cuauhtémoc");
+    EXPECT_EQ(data.emisor.pais, "México");
+    EXPECT_TRUE(prompter.shown.empty());
+    // It added its own tables and kept the wizard's rows.
+    EXPECT_TRUE(data.KORVIDB().tableExists("AAA010101AAAcfd32014"));
+    EXPECT_EQ(readTable("AAA010101AAAdbsucursales").rows.size(), 1u);
+    EXPECT_EQ(readTable("AAA010101AAAdbseries").rows.size(), 1u);
+}
+#endif
 
 TEST_F(SetupTest, FinishingTwiceAddsNothingAndRewritesTheRate) {
     CompanySetup d = company();
@@ -441,7 +461,7 @@ TEST_F(CertificateTest, OnlyASealKeyUsageGivesTheValidityEnd) {
         else
             EXPECT_EQ(p.messages(), std::vector<std::string>{kMsgNoEsSello});
 
-        TSigner signer(p);
+        wizard::TSigner signer(p);
         signer.setArchivoCer(cer.string());
         EXPECT_EQ(signer.getCaducidad() == "-1", !c.seal);
     }
