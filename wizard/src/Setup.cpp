@@ -76,14 +76,25 @@ std::string fileNameOf(const std::string& path) { return fs::path(path).filename
 bool copySealFiles(const std::vector<std::pair<std::string, unsigned>>& sources,
                    Prompter& prompter) {
     const fs::path certikey = programFolder() / "certikey";
+    struct Copy {
+        fs::path target;
+        std::string bytes;
+        unsigned mode;
+    };
     try {
         std::error_code ec;
         fs::create_directories(certikey, ec);
-        std::vector<std::pair<fs::path, std::string>> toWrite;
-        std::vector<std::pair<fs::path, unsigned>> modes;
+        // Every target is looked at before the first file is written.
+        std::vector<Copy> copies;
         for (const auto& [source, mode] : sources) {
             fs::path target = certikey / fileNameOf(source);
             std::string bytes = readFile(source);
+            // Key and certificate of the same name would take one file.
+            for (const auto& c : copies)
+                if (c.target == target && c.bytes != bytes) {
+                    warn(prompter, copyErrorMessage());
+                    return false;
+                }
             if (fs::exists(target)) {
                 if (readFile(target) != bytes) {
                     warn(prompter, copyErrorMessage());
@@ -91,11 +102,9 @@ bool copySealFiles(const std::vector<std::pair<std::string, unsigned>>& sources,
                 }
                 continue;
             }
-            toWrite.emplace_back(target, std::move(bytes));
-            modes.emplace_back(target, mode);
+            copies.push_back({target, std::move(bytes), mode});
         }
-        for (size_t i = 0; i < toWrite.size(); ++i)
-            writeFileAtomic(toWrite[i].first, toWrite[i].second, modes[i].second);
+        for (const auto& c : copies) writeFileAtomic(c.target, c.bytes, c.mode);
         return true;
     } catch (const std::exception&) {
         warn(prompter, copyErrorMessage());

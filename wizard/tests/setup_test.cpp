@@ -399,6 +399,16 @@ TEST_F(SetupTest, SealFileWithOtherBytesIsNeverOverwritten) {
     EXPECT_FALSE(fs::exists(program / "db/AAA010101AAAIVA.ini"));
 }
 
+TEST_F(SetupTest, KeyAndCertificateOfTheSameNameAreRefused) {
+    fs::create_directories(sealDir / "otra");
+    fs::copy_file(seal.cer, sealDir / "otra/csd.key");
+    CompanySetup d = company();
+    d.archivoCer = (sealDir / "otra/csd.key").string();
+    EXPECT_FALSE(setupCompany(d, clock, prompter));
+    EXPECT_EQ(prompter.messages(), std::vector<std::string>{copyErrorMessage()});
+    expectNothingWritten();
+}
+
 TEST_F(SetupTest, OtherOfficeButNoHeadOfficeAddsNoBranch) {
     ASSERT_TRUE(setupCompany(company(), clock, prompter));
     {
