@@ -13,7 +13,8 @@ function(travesa_shared_library name)
     SOVERSION ${PROJECT_VERSION_MAJOR}
     BUILD_RPATH "$ORIGIN"
     INSTALL_RPATH "$ORIGIN")
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # Static helpers linked in (travesa_core) stay private to the library.
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
 endfunction()
 
 # An executable of the program folder, finding the libraries in Lib/.

@@ -1,0 +1,336 @@
+#include "issuing/Stamping.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cctype>
+#include <charconv>
+#include <memory>
+
+#include "core/DataProtect.h"
+#include "core/Encoding.h"
+#include "core/FileIO.h"
+#include "core/IniFile.h"
+#include "core/ProgramFolder.h"
+#include "navolt.h"
+
+namespace fs = std::filesystem;
+
+namespace travesa {
+
+namespace {
+
+const char* const kTitulo = "Travesa";
+const char* const kAccountFile = "Timbrado.ini";
+const char* const kClosingTag = "</cfdi:Comprobante>";
+
+// Every occurrence of `piece` removed, letter case ignored.
+std::string removeAllNoCase(std::string_view text, std::string_view piece) {
+    const std::string lowText = asciiLower(text), lowPiece = asciiLower(piece);
+    std::string out;
+    size_t from = 0;
+    for (size_t p = lowText.find(lowPiece); p != std::string::npos; p = lowText.find(lowPiece, from)) {
+        out.append(text.substr(from, p - from));
+        from = p + piece.size();
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+std::string replaceAllNoCase(std::string_view text, std::string_view piece, std::string_view with) {
+    const std::string lowText = asciiLower(text), lowPiece = asciiLower(piece);
+    std::string out;
+    size_t from = 0;
+    for (size_t p = lowText.find(lowPiece); p != std::string::npos; p = lowText.find(lowPiece, from)) {
+        out.append(text.substr(from, p - from));
+        out.append(with);
+        from = p + piece.size();
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+// The span of the first TimbreFiscalDigital start tag, any prefix.
+std::string_view stampTag(std::string_view text) {
+    const std::string_view name = "TimbreFiscalDigital";
+    for (size_t p = text.find(name); p != std::string_view::npos; p = text.find(name, p + 1)) {
+        size_t lt = p;
+        while (lt > 0 && text[lt - 1] != '<' && text[lt - 1] != '>' && !std::isspace(static_cast<unsigned char>(text[lt - 1])))
+            --lt;
+        if (lt == 0 || text[lt - 1] != '<') continue;
+        if (lt != p && text[p - 1] != ':') continue;
+        size_t end = text.find('>', p);
+        if (end == std::string_view::npos) end = text.size();
+        return text.substr(p, end - p);
+    }
+    return {};
+}
+
+struct DocFree { void operator()(xmlDoc* d) const { xmlFreeDoc(d); } };
+
+bool wellFormed(const std::string& text) {
+    std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(
+        text.data(), static_cast<int>(text.size()), "cfdi.xml", nullptr,
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    return doc && xmlDocGetRootElement(doc.get());
+}
+
+std::string readSealedFile(const fs::path& path) {
+    auto text = tryReadFile(path);
+    if (!text) throw StampingError("No se encontró el comprobante sellado: " + path.string());
+    if (!wellFormed(*text))
+        throw StampingError("El comprobante sellado no es un XML bien formado: " + path.string());
+    return *text;
+}
+
+std::string call(StampingService& service, const StampingAccount& account,
+                 const StampRequest& request, const std::string& cfdi) {
+    const std::string rfc = rfcForStamping(request.claveEmpresa);
+    return isTestStamping(request.claveEmpresa)
+               ? service.pruebaCFDIs(account.user, account.password, rfc, request.serie, cfdi)
+               : service.consumeTimbres(account.user, account.password, rfc, request.serie, cfdi);
+}
+
+// Refuses what must never reach the service; runs the call; checks the stamp.
+bool stampText(StampingService& service, const StampingAccount& account,
+               const StampRequest& request, const std::string& cfdi, StampOutcome& out) {
+    if (documentSello(cfdi).size() < kMinSelloLength) {
+        out.error = "El comprobante no está sellado; no se envía a timbrar.";
+        return false;
+    }
+    out.calledService = true;
+    StampReply reply = parseStampReply(call(service, account, request, cfdi));
+    if (!reply.ok) {
+        out.error = reply.error;
+        return false;
+    }
+    if (!hasCompleteStamp(reply.payload)) {
+        out.error = "La respuesta del servicio de timbrado no contiene un timbre completo.";
+        return false;
+    }
+    out.stampedText = reply.payload;
+    out.uuid = stampAttribute(reply.payload, "UUID");
+    return true;
+}
+
+fs::path bitmapFor(const std::string& name) {
+    const std::string file = "CFD" + name + ".bmp";
+    if (!isPlainSegment(file)) throw StampingError("Nombre de archivo no válido: " + file);
+    return programFolder() / "certikey" / file;
+}
+
+void writeBarcode(const BarcodeWriter& barcode, const fs::path& stamped, const std::string& name,
+                  StampOutcome& out) {
+    out.bitmap = bitmapFor(name);
+    std::error_code ec;
+    fs::create_directories(out.bitmap.parent_path(), ec);
+    out.barcodeWritten = barcode && barcode(stamped, out.bitmap);
+}
+
+}  // namespace
+
+StampingAccount readStampingAccount() {
+    IniFile ini(programFolder() / kAccountFile);
+    return {ini.readString("Cuenta", "Usuario"),
+            DataProtect::unprotect(ini.readString("Cuenta", "Password"))};
+}
+
+void writeStampingAccount(const StampingAccount& account) {
+    IniFile ini(programFolder() / kAccountFile);
+    ini.writeString("Cuenta", "Usuario", account.user);
+    ini.writeString("Cuenta", "Password", DataProtect::protect(account.password));
+}
+
+bool isTestStamping(const std::string& claveEmpresa) {
+    std::error_code ec;
+    return claveEmpresa == kDemoRfc || fs::exists(programFolder() / "ConfiTest.ini", ec);
+}
+
+std::string rfcForStamping(const std::string& claveEmpresa) {
+    std::string rfc = claveEmpresa;
+    for (char& c : rfc)
+        if (c == '_') c = '-';
+    return rfc;
+}
+
+std::string seriesFromItem(const std::string& item) {
+    size_t p = item.find("->");
+    return p == std::string::npos ? item : item.substr(0, p);
+}
+
+StampReply parseStampReply(std::string_view reply) {
+    StampReply r;
+    if (reply.substr(0, 3) == "101") {
+        r.ok = true;
+        r.payload = std::string(reply.size() > 6 ? reply.substr(6) : std::string_view());
+    } else {
+        r.error = std::string(reply);
+    }
+    return r;
+}
+
+std::optional<StampBalance> parseStampBalance(std::string_view reply) {
+    StampReply r = parseStampReply(reply);
+    if (!r.ok) return std::nullopt;
+    const std::string& p = r.payload;
+    size_t blank = p.find(' ');
+    if (blank == std::string::npos) return std::nullopt;
+    StampBalance b;
+    auto first = std::from_chars(p.data(), p.data() + blank, b.left);
+    if (first.ec != std::errc() || first.ptr != p.data() + blank) return std::nullopt;
+    if (blank + 3 > p.size()) return std::nullopt;
+    std::string_view rest(p.data() + blank + 3, p.size() - blank - 3);
+    auto second = std::from_chars(rest.data(), rest.data() + rest.size(), b.total);
+    if (second.ec != std::errc() || second.ptr != rest.data() + rest.size()) return std::nullopt;
+    return b;
+}
+
+StampMessage stampReplyMessage(const StampReply& reply, StampRoad road) {
+    const std::string firmado = std::string(kTitulo) + " Firmado";
+    if (reply.ok)
+        return {"Timbrado exitoso.",
+                std::string(kTitulo) + (road == StampRoad::SqlServer ? "Timbrado" : " Timbrado"),
+                MsgIcon::Warning};
+    static const std::pair<const char*, const char*> fragments[] = {
+        {"no es un usuario válido",
+         "No fue posible timbrar, pongase en contacto con su distribuidor autorizado o actualice la aplicación."},
+        {"75 horas desde su generación",
+         "No fue posible timbrar, han pasado más de 72 horas desde la generación del CFDI"},
+        {"no está codificado en UTF-8", "No fue posible timbrar, el CFDI no está codificado en UTF-8"},
+    };
+    for (const auto& [fragment, message] : fragments)
+        if (reply.error.find(fragment) != std::string::npos) return {message, firmado, MsgIcon::Warning};
+    return {reply.error, firmado, MsgIcon::Warning};
+}
+
+std::string stampAttribute(std::string_view stampedText, std::string_view name) {
+    std::string_view tag = stampTag(stampedText);
+    const std::string key = std::string(name) + "=\"";
+    for (size_t p = tag.find(key); p != std::string_view::npos; p = tag.find(key, p + 1)) {
+        if (p == 0 || !std::isspace(static_cast<unsigned char>(tag[p - 1]))) continue;
+        size_t start = p + key.size();
+        size_t end = tag.find('"', start);
+        if (end == std::string_view::npos) return {};
+        return std::string(tag.substr(start, end - start));
+    }
+    return {};
+}
+
+std::string buildCadenaTimbre(std::string_view stampedText) {
+    return "||" + stampAttribute(stampedText, "version") + "|" + stampAttribute(stampedText, "UUID") +
+           "|" + stampAttribute(stampedText, "FechaTimbrado") + "|" +
+           stampAttribute(stampedText, "selloCFD") + "|" +
+           stampAttribute(stampedText, "noCertificadoSAT") + "||";
+}
+
+bool isValidUuid(std::string_view uuid) {
+    if (uuid.size() != 36) return false;
+    for (size_t i = 0; i < uuid.size(); ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (uuid[i] != '-') return false;
+        } else if (!std::isxdigit(static_cast<unsigned char>(uuid[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool hasCompleteStamp(std::string_view stampedText) {
+    for (const char* name : {"version", "FechaTimbrado", "selloCFD", "noCertificadoSAT", "selloSAT"})
+        if (stampAttribute(stampedText, name).empty()) return false;
+    return isValidUuid(stampAttribute(stampedText, "UUID"));
+}
+
+std::string documentSello(std::string_view sealedText) {
+    std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(
+        sealedText.data(), static_cast<int>(sealedText.size()), "cfdi.xml", nullptr,
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    if (!root) return {};
+    xmlChar* v = xmlGetProp(root, reinterpret_cast<const xmlChar*>("sello"));
+    if (!v) return {};
+    std::string out(reinterpret_cast<char*>(v));
+    xmlFree(v);
+    return out;
+}
+
+std::string askStampBalance(StampingService& service, const StampingAccount& account,
+                            const std::string& claveEmpresa, const std::string& serie) {
+    return service.obtieneTimbre(account.user, account.password, rfcForStamping(claveEmpresa), serie);
+}
+
+StampOutcome stampComprobanteVelmar(StampingService& service, const StampingAccount& account,
+                                    const StampRequest& request, const BarcodeWriter& barcode) {
+    readSealedFile(request.sealedPath);  // ends the action when missing or malformed
+    StampOutcome out;
+    if (!stampText(service, account, request, request.sealedText, out)) return out;
+    out.cadenaTimbre = buildCadenaTimbre(out.stampedText);
+
+    // The stamped document is written first, exactly as received.
+    writeFileAtomic(request.sealedPath, out.stampedText);
+    out.stamped = true;
+
+    writeBarcode(barcode, request.sealedPath, request.emisorRfc, out);
+
+    out.printCopy = fs::path(replaceAllNoCase(request.sealedPath.string(), "xmlexped", "xmlImpresion"));
+    const std::string copy = removeAllNoCase(out.stampedText, kClosingTag) + request.addenda + kClosingTag;
+    std::error_code ec;
+    fs::create_directories(out.printCopy.parent_path(), ec);
+    writeFileAtomic(out.printCopy, copy);
+    return out;
+}
+
+StampOutcome stampComprobanteKorvi(StampingService& service, const StampingAccount& account,
+                                   const StampRequest& request, const BarcodeWriter& barcode) {
+    const std::string sealed = readSealedFile(request.sealedPath);
+    StampOutcome out;
+    if (!stampText(service, account, request, sealed, out)) return out;
+    const std::string body = removeAllNoCase(out.stampedText, kClosingTag);
+    out.cadenaTimbre = buildCadenaTimbre(body);
+    out.stampedText = body + request.closingText;
+
+    writeFileAtomic(request.sealedPath, out.stampedText);
+    out.stamped = true;
+
+    writeBarcode(barcode, request.sealedPath, request.claveEmpresa, out);
+    return out;
+}
+
+namespace {
+
+class NavoltService final : public StampingService {
+public:
+    std::string obtieneTimbre(const std::string& user, const std::string& password,
+                              const std::string& rfc, const std::string& serie) override {
+        return take(::obtieneTimbre(user.c_str(), password.c_str(), rfc.c_str(), serie.c_str()));
+    }
+    std::string consumeTimbres(const std::string& user, const std::string& password,
+                               const std::string& rfc, const std::string& serie,
+                               const std::string& cfdi) override {
+        return take(::consumeTimbres(user.c_str(), password.c_str(), rfc.c_str(), serie.c_str(),
+                                     cfdi.c_str()));
+    }
+    std::string pruebaCFDIs(const std::string& user, const std::string& password,
+                            const std::string& rfc, const std::string& serie,
+                            const std::string& cfdi) override {
+        return take(::pruebaCFDIs(user.c_str(), password.c_str(), rfc.c_str(), serie.c_str(),
+                                  cfdi.c_str()));
+    }
+
+private:
+    static std::string take(char* reply) {
+        if (!reply) throw std::runtime_error("El servicio de timbrado no respondió");
+        std::string out(reply);
+        navoltFree(reply);
+        return out;
+    }
+};
+
+}  // namespace
+
+StampingService& navoltService() {
+    static NavoltService service;
+    return service;
+}
+
+}  // namespace travesa

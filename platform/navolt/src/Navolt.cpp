@@ -1,0 +1,554 @@
+// Local stamping service. It checks a sealed CFDI 3.2 the way a stamping
+// service does, adds a TimbreFiscalDigital 1.0 signed with its own stamping
+// certificate, and keeps stamp balances per RFC and series. State lives in
+// its own folder (NAVOLT_HOME, else $XDG_DATA_HOME/travesa/navolt).
+#include "navolt.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+#include <openssl/x509.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <stdexcept>
+#include <string>
+
+#include "core/Cadena.h"
+#include "core/Clock.h"
+#include "core/Encoding.h"
+#include "core/FileIO.h"
+#include "core/Format.h"
+#include "core/IniFile.h"
+
+namespace fs = std::filesystem;
+using namespace travesa;
+
+namespace {
+
+const char* const kCfdiNs = "http://www.sat.gob.mx/cfd/3";
+const char* const kTfdNs = "http://www.sat.gob.mx/TimbreFiscalDigital";
+// The stamping certificate's number: hexadecimal ASCII digits as the
+// authority's serials are.
+const char* const kStampCertNumber = "20001000000300022323";
+
+// Error replies. The texts that callers look for are kept word for word.
+const char* const kBadUser = "304 - La cuenta de timbrado no es un usuario válido";
+const char* const kNotUtf8 = "302 - El comprobante no está codificado en UTF-8";
+const char* const kTooOld =
+    "401 - El comprobante tiene más de 72 horas; no se timbra pasadas 75 horas desde su generación";
+const char* const kNoStamps = "402 - No hay timbres disponibles para el RFC y la serie";
+
+std::mutex g_mutex;
+
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+char* dupReply(const std::string& text) {
+    char* out = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!out) return nullptr;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
+
+std::string safe(const char* s) { return s ? std::string(s) : std::string(); }
+
+fs::path stateFolder() {
+    if (const char* h = std::getenv("NAVOLT_HOME"); h && *h) return fs::path(h);
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
+        return fs::path(x) / "travesa" / "navolt";
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : "/tmp") / ".local" / "share" / "travesa" / "navolt";
+}
+
+// Serialises first-use set-up and balance changes between processes.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder) {
+        fd_ = ::open((folder / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// --- the stamping certificate ---------------------------------------------
+
+struct PkeyFree { void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); } };
+struct X509Free { void operator()(X509* p) const { X509_free(p); } };
+using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using X509Ptr = std::unique_ptr<X509, X509Free>;
+
+std::string hexOfDigits(const std::string& digits) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : digits) {
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out;
+}
+
+void makeStampingIdentity(const fs::path& cerPath, const fs::path& keyPath) {
+    PkeyPtr key(EVP_RSA_gen(2048));
+    if (!key) throw Failure("501 - No se pudo crear la llave de timbrado");
+    X509Ptr cert(X509_new());
+    X509_set_version(cert.get(), 2);
+    BIGNUM* bn = nullptr;
+    BN_hex2bn(&bn, hexOfDigits(kStampCertNumber).c_str());
+    ASN1_INTEGER* serial = BN_to_ASN1_INTEGER(bn, nullptr);
+    X509_set_serialNumber(cert.get(), serial);
+    ASN1_INTEGER_free(serial);
+    BN_free(bn);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -60 * 60 * 24);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 60L * 60 * 24 * 365 * 10);
+    X509_set_pubkey(cert.get(), key.get());
+    X509_NAME* name = X509_get_subject_name(cert.get());
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>("Servicio de timbrado local"),
+                               -1, -1, 0);
+    X509_set_issuer_name(cert.get(), name);
+    if (!X509_sign(cert.get(), key.get(), EVP_sha256()))
+        throw Failure("501 - No se pudo firmar el certificado de timbrado");
+
+    unsigned char* der = nullptr;
+    int derLen = i2d_X509(cert.get(), &der);
+    std::string derText(reinterpret_cast<char*>(der), derLen);
+    OPENSSL_free(der);
+
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PKCS8PrivateKey(bio, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+    char* pem = nullptr;
+    long pemLen = BIO_get_mem_data(bio, &pem);
+    std::string pemText(pem, pemLen);
+    BIO_free(bio);
+
+    writeFileAtomic(keyPath, pemText, 0600);
+    writeFileAtomic(cerPath, derText, 0644);
+}
+
+struct Identity {
+    PkeyPtr key;
+    std::string number;
+};
+
+Identity loadIdentity(const fs::path& folder) {
+    fs::path cerPath = folder / "navolt.cer", keyPath = folder / "navolt.key";
+    {
+        FolderLock lock(folder);
+        if (!fs::exists(cerPath) || !fs::exists(keyPath)) makeStampingIdentity(cerPath, keyPath);
+    }
+    std::string pem = readFile(keyPath);
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    PkeyPtr key(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr));
+    BIO_free(bio);
+    if (!key) throw Failure("501 - La llave de timbrado no se pudo leer");
+    return {std::move(key), kStampCertNumber};
+}
+
+// --- balances and stamps already given ---------------------------------------
+
+class Ledger {
+public:
+    explicit Ledger(const fs::path& folder) : folder_(folder) {
+        if (sqlite3_open_v2((folder / "saldos.db").c_str(), &db_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                            nullptr) != SQLITE_OK)
+            throw Failure("501 - No se pudo abrir el registro de timbres");
+        sqlite3_busy_timeout(db_, 5000);
+        exec("CREATE TABLE IF NOT EXISTS saldos (rfc TEXT NOT NULL, serie TEXT NOT NULL, "
+             "disponibles INTEGER NOT NULL, asignados INTEGER NOT NULL, PRIMARY KEY (rfc, serie))");
+        exec("CREATE TABLE IF NOT EXISTS timbres (huella TEXT PRIMARY KEY, rfc TEXT NOT NULL, "
+             "serie TEXT NOT NULL, timbrado TEXT NOT NULL, cobrado INTEGER NOT NULL)");
+    }
+    ~Ledger() { sqlite3_close(db_); }
+
+    void exec(const char* sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : "";
+            sqlite3_free(err);
+            throw Failure("501 - Error del registro de timbres: " + msg);
+        }
+    }
+
+    // Makes sure the RFC and series have a balance row; returns (left, total).
+    std::pair<long long, long long> balance(const std::string& rfc, const std::string& serie) {
+        long long initial = IniFile(folder_ / "navolt.ini").readInteger("Saldos", "Inicial", 100);
+        Stmt ins(db_, "INSERT OR IGNORE INTO saldos (rfc, serie, disponibles, asignados) VALUES (?, ?, ?, ?)");
+        ins.text(1, rfc).text(2, serie).integer(3, initial).integer(4, initial).run();
+        Stmt sel(db_, "SELECT disponibles, asignados FROM saldos WHERE rfc = ? AND serie = ?");
+        sel.text(1, rfc).text(2, serie);
+        if (sqlite3_step(sel.s) != SQLITE_ROW) throw Failure("501 - Saldo no encontrado");
+        return {sqlite3_column_int64(sel.s, 0), sqlite3_column_int64(sel.s, 1)};
+    }
+
+    std::optional<std::pair<std::string, bool>> given(const std::string& huella) {
+        Stmt sel(db_, "SELECT timbrado, cobrado FROM timbres WHERE huella = ?");
+        sel.text(1, huella);
+        if (sqlite3_step(sel.s) != SQLITE_ROW) return std::nullopt;
+        return std::make_pair(
+            std::string(reinterpret_cast<const char*>(sqlite3_column_text(sel.s, 0))),
+            sqlite3_column_int(sel.s, 1) != 0);
+    }
+
+    // Records a stamp (or charges one given earlier under test); spends one
+    // stamp when `charge` is set. One transaction.
+    void record(const std::string& huella, const std::string& rfc, const std::string& serie,
+                const std::string& stamped, bool charge, bool known) {
+        exec("BEGIN IMMEDIATE");
+        try {
+            if (charge) {
+                Stmt upd(db_, "UPDATE saldos SET disponibles = disponibles - 1 "
+                              "WHERE rfc = ? AND serie = ? AND disponibles > 0");
+                upd.text(1, rfc).text(2, serie).run();
+                if (sqlite3_changes(db_) != 1) throw Failure(kNoStamps);
+            }
+            if (known) {
+                Stmt upd(db_, "UPDATE timbres SET cobrado = 1 WHERE huella = ?");
+                upd.text(1, huella).run();
+            } else {
+                Stmt ins(db_, "INSERT INTO timbres (huella, rfc, serie, timbrado, cobrado) VALUES (?, ?, ?, ?, ?)");
+                ins.text(1, huella).text(2, rfc).text(3, serie).text(4, stamped).integer(5, charge).run();
+            }
+            exec("COMMIT");
+        } catch (...) {
+            exec("ROLLBACK");
+            throw;
+        }
+    }
+
+private:
+    struct Stmt {
+        sqlite3_stmt* s = nullptr;
+        Stmt(sqlite3* db, const char* sql) {
+            if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
+                throw Failure(std::string("501 - Error del registro de timbres: ") + sqlite3_errmsg(db));
+        }
+        ~Stmt() { sqlite3_finalize(s); }
+        Stmt& text(int i, const std::string& v) {
+            sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+            return *this;
+        }
+        Stmt& integer(int i, long long v) {
+            sqlite3_bind_int64(s, i, v);
+            return *this;
+        }
+        void run() {
+            int rc = sqlite3_step(s);
+            if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+                throw Failure(std::string("501 - Error del registro de timbres: ") +
+                              sqlite3_errmsg(sqlite3_db_handle(s)));
+        }
+    };
+
+    fs::path folder_;
+    sqlite3* db_ = nullptr;
+};
+
+// --- request checks --------------------------------------------------------
+
+// An RFC: 3 or 4 letters (Ñ and & included), six digits, three characters.
+bool isRfcForm(const std::string& rfc) {
+    static const std::regex re("^([A-Z&]|\xC3\x91){3,4}[0-9]{6}[A-Z0-9]{3}$");
+    return std::regex_match(rfc, re);
+}
+
+void checkAccount(const std::string& user, const std::string& password) {
+    if (!isRfcForm(user) || password.empty()) throw Failure(kBadUser);
+}
+
+std::string withoutDashes(std::string s) {
+    std::erase(s, '-');
+    return s;
+}
+
+std::string sha256Hex(const std::string& text) {
+    unsigned char md[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), md);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : md) {
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out;
+}
+
+struct DocFree { void operator()(xmlDoc* d) const { xmlFreeDoc(d); } };
+
+std::string attr(xmlNode* node, const char* name) {
+    xmlChar* v = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (!v) return {};
+    std::string out(reinterpret_cast<char*>(v));
+    xmlFree(v);
+    return out;
+}
+
+xmlNode* child(xmlNode* parent, const char* localName, const char* ns) {
+    for (xmlNode* n = parent->children; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && !std::strcmp(reinterpret_cast<const char*>(n->name), localName) &&
+            n->ns && !std::strcmp(reinterpret_cast<const char*>(n->ns->href), ns))
+            return n;
+    return nullptr;
+}
+
+std::string certificateNumber(const std::string& der) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+    X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+    if (!cert) return {};
+    BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get_serialNumber(cert.get()), nullptr);
+    char* hex = BN_bn2hex(bn);
+    std::string h(hex);
+    OPENSSL_free(hex);
+    BN_free(bn);
+    std::string out;
+    for (size_t i = 1; i < h.size(); i += 2) out += h[i];
+    return out;
+}
+
+bool sealVerifies(const std::string& der, const std::string& cadena, const std::string& sello) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+    X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+    if (!cert) return false;
+    std::string sig;
+    try {
+        sig = Base64Decode(sello);
+    } catch (const Base64Error&) {
+        return false;
+    }
+    PkeyPtr pub(X509_get_pubkey(cert.get()));
+    if (!pub) return false;
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    bool ok = EVP_DigestVerifyInit(ctx, nullptr, EVP_sha1(), nullptr, pub.get()) == 1 &&
+              EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
+                               reinterpret_cast<const unsigned char*>(cadena.data()),
+                               cadena.size()) == 1;
+    EVP_MD_CTX_free(ctx);
+    return ok;
+}
+
+std::string signSha1(EVP_PKEY* key, const std::string& text) {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    size_t len = 0;
+    std::string sig;
+    if (EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, key) == 1 &&
+        EVP_DigestSign(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(text.data()),
+                       text.size()) == 1) {
+        sig.resize(len);
+        if (EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
+                           reinterpret_cast<const unsigned char*>(text.data()), text.size()) != 1)
+            sig.clear();
+        else
+            sig.resize(len);
+    }
+    EVP_MD_CTX_free(ctx);
+    if (sig.empty()) throw Failure("501 - No se pudo firmar el timbre");
+    return Base64Encode(sig);
+}
+
+std::string newUuid() {
+    unsigned char b[16];
+    if (RAND_bytes(b, sizeof b) != 1) throw Failure("501 - No se pudo generar el UUID");
+    b[6] = (b[6] & 0x0F) | 0x40;
+    b[8] = (b[8] & 0x3F) | 0x80;
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+        out += hex[b[i] >> 4];
+        out += hex[b[i] & 15];
+    }
+    return out;
+}
+
+// The qualified name an element of `node`'s namespace would have in the text.
+std::string qualified(xmlNode* root, const char* local) {
+    if (root->ns && root->ns->prefix)
+        return std::string(reinterpret_cast<const char*>(root->ns->prefix)) + ":" + local;
+    return local;
+}
+
+// Position of the start tag "<name" followed by a delimiter, from `from`.
+size_t findStartTag(const std::string& text, const std::string& name, size_t from = 0) {
+    const std::string open = "<" + name;
+    for (size_t p = text.find(open, from); p != std::string::npos; p = text.find(open, p + 1)) {
+        char next = p + open.size() < text.size() ? text[p + open.size()] : '\0';
+        if (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r' || next == '\n')
+            return p;
+    }
+    return std::string::npos;
+}
+
+// Adds the stamp inside the Complemento, changing no other byte.
+std::string insertStamp(const std::string& text, xmlNode* root, const std::string& stamp) {
+    const std::string complemento = qualified(root, "Complemento");
+    if (child(root, "Complemento", kCfdiNs)) {
+        size_t start = findStartTag(text, complemento);
+        if (start == std::string::npos) throw Failure("301 - Complemento ilegible");
+        size_t end = text.find('>', start);
+        if (end == std::string::npos) throw Failure("301 - Complemento ilegible");
+        if (text[end - 1] == '/') {
+            // "<cfdi:Complemento/>" becomes an element with the stamp inside.
+            std::string opened = text.substr(start, end - 1 - start);
+            while (!opened.empty() && (opened.back() == ' ' || opened.back() == '\t'))
+                opened.pop_back();
+            return text.substr(0, start) + opened + ">" + stamp + "</" + complemento + ">" +
+                   text.substr(end + 1);
+        }
+        size_t close = text.find("</" + complemento, end);
+        if (close == std::string::npos) throw Failure("301 - Complemento ilegible");
+        return text.substr(0, close) + stamp + text.substr(close);
+    }
+    const std::string block = "<" + complemento + ">" + stamp + "</" + complemento + ">";
+    if (child(root, "Addenda", kCfdiNs)) {
+        size_t addenda = findStartTag(text, qualified(root, "Addenda"));
+        if (addenda != std::string::npos) return text.substr(0, addenda) + block + text.substr(addenda);
+    }
+    size_t close = text.rfind("</" + qualified(root, "Comprobante"));
+    if (close == std::string::npos) throw Failure("301 - Comprobante ilegible");
+    return text.substr(0, close) + block + text.substr(close);
+}
+
+std::string stamp(const std::string& user, const std::string& password, const std::string& rfcSent,
+                  const std::string& serie, const std::string& cfdi, bool production) {
+    checkAccount(user, password);
+    if (!isValidUtf8(cfdi)) throw Failure(kNotUtf8);
+
+    std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(
+        cfdi.data(), static_cast<int>(cfdi.size()), "cfdi.xml", "UTF-8",
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    if (!root || std::strcmp(reinterpret_cast<const char*>(root->name), "Comprobante") != 0 ||
+        !root->ns || std::strcmp(reinterpret_cast<const char*>(root->ns->href), kCfdiNs) != 0 ||
+        attr(root, "version") != "3.2")
+        throw Failure("301 - El documento no es un CFDI 3.2 bien formado");
+    xmlNode* emisor = child(root, "Emisor", kCfdiNs);
+    const std::string rfcEmisor = emisor ? attr(emisor, "rfc") : std::string();
+    if (rfcEmisor.empty() || rfcEmisor != withoutDashes(rfcSent))
+        throw Failure("303 - El RFC del emisor no corresponde al RFC que solicita el timbrado");
+
+    auto fecha = parseIsoDateTime(attr(root, "fecha"));
+    if (!fecha) throw Failure("301 - La fecha del comprobante no es válida");
+    auto now = std::chrono::system_clock::now();
+    if (now - fromLocal(*fecha) > std::chrono::hours(72)) throw Failure(kTooOld);
+
+    std::string der;
+    try {
+        der = Base64Decode(attr(root, "certificado"));
+    } catch (const Base64Error&) {
+    }
+    const std::string noCertificado = attr(root, "noCertificado");
+    if (der.empty() || noCertificado.empty() || certificateNumber(der) != noCertificado)
+        throw Failure("305 - El noCertificado no corresponde al certificado del comprobante");
+
+    const std::string sello = attr(root, "sello");
+    std::string cadena;
+    try {
+        cadena = cadenaOriginal(cfdi);
+    } catch (const std::exception& e) {
+        throw Failure(std::string("301 - No se pudo calcular la cadena original: ") + e.what());
+    }
+    if (sello.empty() || !sealVerifies(der, cadena, sello))
+        throw Failure("306 - El sello del comprobante no es válido");
+
+    const fs::path folder = stateFolder();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    fs::permissions(folder, fs::perms::owner_all, ec);
+    const std::string rfc = withoutDashes(rfcSent);
+    const std::string huella = sha256Hex(cfdi);
+
+    FolderLock lock(folder);
+    Ledger ledger(folder);
+    auto [left, total] = ledger.balance(rfc, serie);
+    if (auto known = ledger.given(huella)) {
+        // The same sealed document again: the same stamp, charged at most once.
+        if (production && !known->second) {
+            if (left <= 0) throw Failure(kNoStamps);
+            ledger.record(huella, rfc, serie, known->first, true, true);
+        }
+        return "101 - " + known->first;
+    }
+    if (production && left <= 0) throw Failure(kNoStamps);
+
+    Identity id = loadIdentity(folder);
+    const std::string uuid = newUuid();
+    const std::string fechaTimbrado = formatIsoDateTime(toLocal(now));
+    const std::string cadenaTfd =
+        "||1.0|" + uuid + "|" + fechaTimbrado + "|" + sello + "|" + id.number + "||";
+    const std::string selloSat = signSha1(id.key.get(), cadenaTfd);
+    const std::string tfd =
+        "<tfd:TimbreFiscalDigital xmlns:tfd=\"" + std::string(kTfdNs) +
+        "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" +
+        kTfdNs + " http://www.sat.gob.mx/sitio_internet/TimbreFiscalDigital/TimbreFiscalDigital.xsd\""
+        " version=\"1.0\" UUID=\"" + uuid + "\" FechaTimbrado=\"" + fechaTimbrado +
+        "\" selloCFD=\"" + sello + "\" noCertificadoSAT=\"" + id.number + "\" selloSAT=\"" +
+        selloSat + "\"/>";
+    const std::string stamped = insertStamp(cfdi, root, tfd);
+    ledger.record(huella, rfc, serie, stamped, production, false);
+    return "101 - " + stamped;
+}
+
+template <class F>
+char* guarded(F&& f) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    try {
+        return dupReply(f());
+    } catch (const Failure& e) {
+        return dupReply(e.what());
+    } catch (const std::exception& e) {
+        return dupReply(std::string("501 - Error interno del servicio de timbrado: ") + e.what());
+    } catch (...) {
+        return dupReply("501 - Error interno del servicio de timbrado");
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+char* obtieneTimbre(const char* user, const char* password, const char* rfc, const char* serie) {
+    return guarded([&] {
+        checkAccount(safe(user), safe(password));
+        const fs::path folder = stateFolder();
+        fs::create_directories(folder);
+        FolderLock lock(folder);
+        Ledger ledger(folder);
+        auto [left, total] = ledger.balance(withoutDashes(safe(rfc)), safe(serie));
+        return "101 - " + std::to_string(left) + " / " + std::to_string(total);
+    });
+}
+
+char* consumeTimbres(const char* user, const char* password, const char* rfc, const char* serie,
+                     const char* cfdi) {
+    return guarded([&] { return stamp(safe(user), safe(password), safe(rfc), safe(serie), safe(cfdi), true); });
+}
+
+char* pruebaCFDIs(const char* user, const char* password, const char* rfc, const char* serie,
+                  const char* cfdi) {
+    return guarded([&] { return stamp(safe(user), safe(password), safe(rfc), safe(serie), safe(cfdi), false); });
+}
+
+void navoltFree(char* reply) { std::free(reply); }
+
+}  // extern "C"
