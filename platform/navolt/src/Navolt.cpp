@@ -28,12 +28,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/Cadena.h"
+#include "core/CadenaOriginal.h"
 #include "core/Clock.h"
 #include "core/Encoding.h"
 #include "core/FileIO.h"
 #include "core/Format.h"
 #include "core/IniFile.h"
+#include "core/SealCrypto.h"
 
 namespace fs = std::filesystem;
 using namespace travesa;
@@ -312,41 +313,6 @@ xmlNode* child(xmlNode* parent, const char* localName, const char* ns) {
     return nullptr;
 }
 
-std::string certificateNumber(const std::string& der) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
-    X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
-    if (!cert) return {};
-    BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get_serialNumber(cert.get()), nullptr);
-    char* hex = BN_bn2hex(bn);
-    std::string h(hex);
-    OPENSSL_free(hex);
-    BN_free(bn);
-    std::string out;
-    for (size_t i = 1; i < h.size(); i += 2) out += h[i];
-    return out;
-}
-
-bool sealVerifies(const std::string& der, const std::string& cadena, const std::string& sello) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
-    X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
-    if (!cert) return false;
-    std::string sig;
-    try {
-        sig = Base64Decode(sello);
-    } catch (const Base64Error&) {
-        return false;
-    }
-    PkeyPtr pub(X509_get_pubkey(cert.get()));
-    if (!pub) return false;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    bool ok = EVP_DigestVerifyInit(ctx, nullptr, EVP_sha1(), nullptr, pub.get()) == 1 &&
-              EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
-                               reinterpret_cast<const unsigned char*>(cadena.data()),
-                               cadena.size()) == 1;
-    EVP_MD_CTX_free(ctx);
-    return ok;
-}
-
 std::string signSha1(EVP_PKEY* key, const std::string& text) {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     size_t len = 0;
@@ -452,13 +418,13 @@ std::string stamp(const std::string& user, const std::string& password, const st
     auto now = std::chrono::system_clock::now();
     if (now - fromLocal(*fecha) > std::chrono::hours(72)) throw Failure(kTooOld);
 
-    std::string der;
+    std::optional<SealCertificate> cert;
     try {
-        der = Base64Decode(attr(root, "certificado"));
+        cert = SealCertificate::fromDer(Base64Decode(attr(root, "certificado")));
     } catch (const Base64Error&) {
     }
     const std::string noCertificado = attr(root, "noCertificado");
-    if (der.empty() || noCertificado.empty() || certificateNumber(der) != noCertificado)
+    if (!cert || noCertificado.empty() || cert->number() != noCertificado)
         throw Failure("305 - El noCertificado no corresponde al certificado del comprobante");
 
     const std::string sello = attr(root, "sello");
@@ -468,7 +434,7 @@ std::string stamp(const std::string& user, const std::string& password, const st
     } catch (const std::exception& e) {
         throw Failure(std::string("301 - No se pudo calcular la cadena original: ") + e.what());
     }
-    if (sello.empty() || !sealVerifies(der, cadena, sello))
+    if (sello.empty() || !cert->verifySha1(cadena, sello))
         throw Failure("306 - El sello del comprobante no es válido");
 
     const fs::path folder = stateFolder();
