@@ -7,6 +7,7 @@
 #include <charconv>
 #include <memory>
 
+#include "core/Constants.h"
 #include "core/DataProtect.h"
 #include "core/Encoding.h"
 #include "core/FileIO.h"
@@ -20,7 +21,6 @@ namespace travesa {
 
 namespace {
 
-const char* const kTitulo = "Travesa";
 const char* const kAccountFile = "Timbrado.ini";
 const char* const kClosingTag = "</cfdi:Comprobante>";
 
@@ -85,7 +85,7 @@ std::string readSealedFile(const fs::path& path) {
 
 std::string call(StampingService& service, const StampingAccount& account,
                  const StampRequest& request, const std::string& cfdi) {
-    const std::string rfc = rfcForStamping(request.claveEmpresa);
+    const std::string rfc = request.rfc.empty() ? rfcForStamping(request.claveEmpresa) : request.rfc;
     return isTestStamping(request.claveEmpresa)
                ? service.pruebaCFDIs(account.user, account.password, rfc, request.serie, cfdi)
                : service.consumeTimbres(account.user, account.password, rfc, request.serie, cfdi);
@@ -186,10 +186,10 @@ std::optional<StampBalance> parseStampBalance(std::string_view reply) {
 }
 
 StampMessage stampReplyMessage(const StampReply& reply, StampRoad road) {
-    const std::string firmado = std::string(kTitulo) + " Firmado";
+    const std::string firmado = std::string(TituloSistema) + " Firmado";
     if (reply.ok)
         return {"Timbrado exitoso.",
-                std::string(kTitulo) + (road == StampRoad::SqlServer ? "Timbrado" : " Timbrado"),
+                std::string(TituloSistema) + (road == StampRoad::SqlServer ? "Timbrado" : " Timbrado"),
                 MsgIcon::Warning};
     static const std::pair<const char*, const char*> fragments[] = {
         {"no es un usuario válido",
@@ -255,8 +255,10 @@ std::string documentSello(std::string_view sealedText) {
 }
 
 std::string askStampBalance(StampingService& service, const StampingAccount& account,
-                            const std::string& claveEmpresa, const std::string& serie) {
-    return service.obtieneTimbre(account.user, account.password, rfcForStamping(claveEmpresa), serie);
+                            const std::string& claveEmpresa, const std::string& serie,
+                            const std::string& rfc) {
+    return service.obtieneTimbre(account.user, account.password,
+                                 rfc.empty() ? rfcForStamping(claveEmpresa) : rfc, serie);
 }
 
 StampOutcome stampComprobanteVelmar(StampingService& service, const StampingAccount& account,

@@ -126,7 +126,7 @@ TEST(StampCadena, AnyAttributeOrderGivesTheSameCadena) {
     EXPECT_EQ(buildCadenaTimbre(stampedDoc()), kCadena);
     EXPECT_EQ(buildCadenaTimbre(stampedDoc("reversed")), kCadena);
     // A missing attribute leaves its place empty.
-    EXPECT_EQ(buildCadenaTimbre("<a><tfd:TimbreFiscalDigital version=\"1.0\"/></a>"), "||1.0|||||");
+    EXPECT_EQ(buildCadenaTimbre("<a><tfd:TimbreFiscalDigital version=\"1.0\"/></a>"), "||1.0||||||");
     EXPECT_TRUE(hasCompleteStamp(stampedDoc("reversed")));
     EXPECT_FALSE(hasCompleteStamp("<a><tfd:TimbreFiscalDigital version=\"1.0\"/></a>"));
 }

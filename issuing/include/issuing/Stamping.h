@@ -29,7 +29,9 @@ void writeStampingAccount(const StampingAccount& account);
 // "ConfiTest.ini" beside the program. Looked at on every call.
 bool isTestStamping(const std::string& claveEmpresa);
 
-// The RFC the stamping service receives: the company key with "_" as "-".
+// The RFC the stamping service receives when only the company key is known:
+// the key with "_" as "-". A company whose RFC holds "&" passes its real RFC
+// (TData.emisor.rfc) instead, since the key cannot give it back.
 std::string rfcForStamping(const std::string& claveEmpresa);
 
 // The series of a series-list item "A->105": the text before "->".
@@ -89,8 +91,10 @@ public:
 StampingService& navoltService();
 
 // Asks the service how many stamps a company's series has left.
+// `rfc` empty: rebuilt from the key.
 std::string askStampBalance(StampingService& service, const StampingAccount& account,
-                            const std::string& claveEmpresa, const std::string& serie);
+                            const std::string& claveEmpresa, const std::string& serie,
+                            const std::string& rfc = {});
 
 // Writes the bar code bitmap of a stamped file; false when it could not.
 using BarcodeWriter =
@@ -106,6 +110,7 @@ struct StampRequest {
     std::filesystem::path sealedPath;  // the sealed file under xmlexped
     std::string sealedText;            // SQL Server road: the sealed text held in memory
     std::string claveEmpresa;
+    std::string rfc;                   // the RFC sent; empty: rebuilt from the key
     std::string serie;                 // already taken from the series item
     std::string emisorRfc;             // SQL Server road: names the bar code bitmap
     std::string addenda;               // SQL Server road: addenda for the print copy

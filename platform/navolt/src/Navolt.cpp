@@ -152,12 +152,10 @@ struct Identity {
     std::string number;
 };
 
+// The caller holds the folder lock.
 Identity loadIdentity(const fs::path& folder) {
     fs::path cerPath = folder / "navolt.cer", keyPath = folder / "navolt.key";
-    {
-        FolderLock lock(folder);
-        if (!fs::exists(cerPath) || !fs::exists(keyPath)) makeStampingIdentity(cerPath, keyPath);
-    }
+    if (!fs::exists(cerPath) || !fs::exists(keyPath)) makeStampingIdentity(cerPath, keyPath);
     std::string pem = readFile(keyPath);
     BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
     PkeyPtr key(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr));

@@ -42,7 +42,16 @@ struct Doc {
     std::string nombreReceptor = "Público en General";
     std::string tail = "<cfdi:Complemento></cfdi:Complemento>";
     std::string noCertificado;  // empty: the seal files' number
+    int folio = 7;
 };
+
+// Documents that differ (the same text sealed twice in one second is the
+// same document to the service).
+Doc folio(int n) {
+    Doc d;
+    d.folio = n;
+    return d;
+}
 
 class Navolt : public ::testing::Test {
 protected:
@@ -55,7 +64,7 @@ protected:
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" "
                "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" version=\"3.2\" serie=\"A\" "
-               "folio=\"7\" fecha=\"" + d.fecha + "\" sello=\"\" formaDePago=\"PAGO EN UNA SOLA EXHIBICION\" "
+               "folio=\"" + std::to_string(d.folio) + "\" fecha=\"" + d.fecha + "\" sello=\"\" formaDePago=\"PAGO EN UNA SOLA EXHIBICION\" "
                "noCertificado=\"" + (d.noCertificado.empty() ? seal.number : d.noCertificado) +
                "\" certificado=\"\" subTotal=\"1000.00\" total=\"1160.00\" tipoDeComprobante=\"ingreso\" "
                "metodoDePago=\"01\" LugarExpedicion=\"Monterrey, Nuevo León\">\n"
@@ -199,17 +208,17 @@ TEST_F(Navolt, BalancesUnderTestAndProductionStamping) {
     fs::create_directories(state());
     std::ofstream(state() / "navolt.ini") << "[Saldos]\r\nInicial=2\r\n";
     EXPECT_EQ(balance("B"), "101 - 2 / 2");
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(test(sealed()).substr(0, 3), "101");  // test stamps are free
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(test(sealed(folio(i))).substr(0, 3), "101");  // test stamps are free
     EXPECT_EQ(balance("A"), "101 - 2 / 2");
-    EXPECT_EQ(production(sealed()).substr(0, 3), "101");
-    EXPECT_EQ(production(sealed()).substr(0, 3), "101");
+    EXPECT_EQ(production(sealed(folio(10))).substr(0, 3), "101");
+    EXPECT_EQ(production(sealed(folio(11))).substr(0, 3), "101");
     EXPECT_EQ(balance("A"), "101 - 0 / 2");
-    const std::string refused = production(sealed());
+    const std::string refused = production(sealed(folio(12)));
     EXPECT_NE(refused.substr(0, 3), "101");
     EXPECT_NE(refused.find("402 - "), std::string::npos) << refused;
     EXPECT_EQ(balance("A"), "101 - 0 / 2");
     EXPECT_EQ(balance("B"), "101 - 2 / 2");  // each series keeps its own
-    EXPECT_EQ(test(sealed()).substr(0, 3), "101");  // test stamping still works at zero
+    EXPECT_EQ(test(sealed(folio(13))).substr(0, 3), "101");  // test stamping still works at zero
 
     const std::string badAccount = reply(obtieneTimbre("nadie", "", "AAA010101AAA", "A"));
     EXPECT_NE(badAccount.find("no es un usuario válido"), std::string::npos);
