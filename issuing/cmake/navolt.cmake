@@ -1,2 +1,3 @@
-# The stamping service lives in Lib/libNavolt.so.
-target_link_libraries(travesa_issuing PUBLIC Navolt PkgConfig::LIBXML2)
+# The stamping service lives in Lib/libNavolt.so; the bar code comes from the
+# rendering engine.
+target_link_libraries(travesa_issuing PUBLIC Navolt travesa_rendering PkgConfig::LIBXML2)

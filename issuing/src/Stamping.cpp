@@ -8,12 +8,14 @@
 #include <memory>
 
 #include "core/Constants.h"
+#include "core/Data.h"
 #include "core/DataProtect.h"
 #include "core/Encoding.h"
 #include "core/FileIO.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
 #include "navolt.h"
+#include "rendering/Kodrix.h"
 
 namespace fs = std::filesystem;
 
@@ -111,6 +113,10 @@ bool stampText(StampingService& service, const StampingAccount& account,
     out.stampedText = reply.payload;
     out.uuid = stampAttribute(reply.payload, "UUID");
     return true;
+}
+
+void keepCadena(const StampOutcome& out) {
+    if (Data) Data->cadenaTimbre = out.cadenaTimbre;
 }
 
 fs::path bitmapFor(const std::string& name) {
@@ -267,6 +273,7 @@ StampOutcome stampComprobanteVelmar(StampingService& service, const StampingAcco
     StampOutcome out;
     if (!stampText(service, account, request, request.sealedText, out)) return out;
     out.cadenaTimbre = buildCadenaTimbre(out.stampedText);
+    keepCadena(out);
 
     // The stamped document is written first, exactly as received.
     writeFileAtomic(request.sealedPath, out.stampedText);
@@ -289,6 +296,7 @@ StampOutcome stampComprobanteKorvi(StampingService& service, const StampingAccou
     if (!stampText(service, account, request, sealed, out)) return out;
     const std::string body = removeAllNoCase(out.stampedText, kClosingTag);
     out.cadenaTimbre = buildCadenaTimbre(body);
+    keepCadena(out);
     out.stampedText = body + request.closingText;
 
     writeFileAtomic(request.sealedPath, out.stampedText);
@@ -296,6 +304,18 @@ StampOutcome stampComprobanteKorvi(StampingService& service, const StampingAccou
 
     writeBarcode(barcode, request.sealedPath, request.claveEmpresa, out);
     return out;
+}
+
+BarcodeWriter kodrixBarcodeWriter() {
+    return [](const fs::path& xml, const fs::path& bmp) {
+        try {
+            std::string uuid;
+            createKodrixDeXml(xml, bmp, uuid);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
 }
 
 namespace {

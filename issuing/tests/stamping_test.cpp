@@ -282,3 +282,63 @@ TEST_F(StampRoadTest, MissingOrMalformedSealedFileEndsTheAction) {
     EXPECT_THROW(stampComprobanteKorvi(svc, {"u", "p"}, request(), barcode), StampingError);
     EXPECT_TRUE(svc.calls.empty());
 }
+
+// The whole road with the real pieces: sealed by the signer, stamped by the
+// local service, bar code drawn, cadena kept in the data module.
+#include "core/Data.h"
+#include "core/Encoding.h"
+#include "core/Format.h"
+#include "core/Signer.h"
+#include "support/RunProgram.h"
+#include "support/SealFiles.h"
+
+TEST(StampRoadEndToEnd, SealStampAndBarcode) {
+    test::TempProgramFolder home;
+    test::SealFiles seal = test::makeSealFiles(home / "seal");
+    const std::string fecha = formatIsoDateTime(toLocal(std::chrono::system_clock::now()));
+    const std::string unsealed =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" version=\"3.2\" fecha=\"" + fecha +
+        "\" sello=\"\" formaDePago=\"PAGO EN UNA SOLA EXHIBICION\" noCertificado=\"" + seal.number +
+        "\" certificado=\"\" subTotal=\"1000.00\" total=\"1160.00\" tipoDeComprobante=\"ingreso\" "
+        "metodoDePago=\"01\" LugarExpedicion=\"Monterrey\"><cfdi:Emisor rfc=\"AAA010101AAA\" nombre=\"Ñandú\">"
+        "<cfdi:RegimenFiscal Regimen=\"General de Ley\"/></cfdi:Emisor>"
+        "<cfdi:Receptor rfc=\"XAXX010101000\"/><cfdi:Conceptos><cfdi:Concepto cantidad=\"1\" unidad=\"PZA\" "
+        "descripcion=\"Mesa\" valorUnitario=\"1000.00\" importe=\"1000.00\"/></cfdi:Conceptos>"
+        "<cfdi:Impuestos/></cfdi:Comprobante>";
+    const fs::path sealedPath = home / "xmlexped/AAA010101AAA/A7.xml";
+    fs::create_directories(sealedPath.parent_path());
+
+    TSigner signer;
+    signer.setArchivoCer(seal.cer.string());
+    signer.setArchivoKey(seal.key.string());
+    signer.setPassword(seal.password);
+    signer.setArchivoSalida(sealedPath.string());
+    signer.setXml(unsealed);
+    ASSERT_TRUE(signer.sign());
+
+    TData data;
+    Data = &data;
+    StampRequest r;
+    r.sealedPath = sealedPath;
+    r.sealedText = readFile(sealedPath);
+    r.claveEmpresa = "AAA010101AAA";
+    r.serie = "A";
+    r.emisorRfc = "AAA010101AAA";
+    r.addenda = "<cfdi:Addenda/>";
+    writeStampingAccount({"AAA010101AAA", "clave"});
+    std::ofstream(home / "ConfiTest.ini") << "";
+    StampOutcome out = stampComprobanteVelmar(navoltService(), readStampingAccount(), r, kodrixBarcodeWriter());
+    Data = nullptr;
+
+    ASSERT_TRUE(out.stamped) << out.error;
+    EXPECT_EQ(data.cadenaTimbre, out.cadenaTimbre);
+    EXPECT_EQ(out.cadenaTimbre.substr(0, 6), "||1.0|");
+    EXPECT_TRUE(out.barcodeWritten);
+    EXPECT_EQ(test::decodeQrImage(out.bitmap),
+              Utf8ToWin1252("?re=AAA010101AAA&rr=XAXX010101000&tt=0000001160.000000&id=" + out.uuid));
+    EXPECT_TRUE(fs::exists(home / "xmlImpresion/AAA010101AAA/A7.xml"));
+    // The stamped file is the stamped text, byte for byte, and still well-formed for the reader.
+    EXPECT_EQ(readFile(sealedPath), out.stampedText);
+    EXPECT_EQ(documentSello(out.stampedText), signer.getSello());
+}

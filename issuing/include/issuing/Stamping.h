@@ -100,6 +100,9 @@ std::string askStampBalance(StampingService& service, const StampingAccount& acc
 using BarcodeWriter =
     std::function<bool(const std::filesystem::path& stampedXml, const std::filesystem::path& bitmap)>;
 
+// The main program's bar code: the stamped file's QR bitmap, 119 pixels.
+BarcodeWriter kodrixBarcodeWriter();
+
 // The sealed file is missing or not well-formed: the issuing action ends.
 class StampingError : public std::runtime_error {
 public:
@@ -128,6 +131,9 @@ struct StampOutcome {
     std::filesystem::path bitmap;
     bool barcodeWritten = false;
 };
+
+// Both roads keep the stamp's cadena original in TData.cadenaTimbre when a
+// data module is open.
 
 // The SQL Server road: stamps the sealed text, writes it over the sealed
 // file, then the bar code bitmap and the print copy with the addenda.
