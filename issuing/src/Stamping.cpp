@@ -1,8 +1,5 @@
 #include "issuing/Stamping.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <cctype>
 #include <charconv>
 #include <memory>
@@ -14,6 +11,7 @@
 #include "core/FileIO.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
+#include "core/XmlDocument.h"
 #include "navolt.h"
 #include "rendering/Kodrix.h"
 
@@ -68,20 +66,14 @@ std::string_view stampTag(std::string_view text) {
     return {};
 }
 
-struct DocFree { void operator()(xmlDoc* d) const { xmlFreeDoc(d); } };
-
-bool wellFormed(const std::string& text) {
-    std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(
-        text.data(), static_cast<int>(text.size()), "cfdi.xml", nullptr,
-        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    return doc && xmlDocGetRootElement(doc.get());
-}
-
 std::string readSealedFile(const fs::path& path) {
     auto text = tryReadFile(path);
     if (!text) throw StampingError("No se encontró el comprobante sellado: " + path.string());
-    if (!wellFormed(*text))
-        throw StampingError("El comprobante sellado no es un XML bien formado: " + path.string());
+    try {
+        XmlDocument().loadText(*text, path.string());
+    } catch (const XmlError& e) {
+        throw StampingError("El comprobante sellado no es un XML bien formado: " + std::string(e.what()));
+    }
     return *text;
 }
 
@@ -248,16 +240,13 @@ bool hasCompleteStamp(std::string_view stampedText) {
 }
 
 std::string documentSello(std::string_view sealedText) {
-    std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(
-        sealedText.data(), static_cast<int>(sealedText.size()), "cfdi.xml", nullptr,
-        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    if (!root) return {};
-    xmlChar* v = xmlGetProp(root, reinterpret_cast<const xmlChar*>("sello"));
-    if (!v) return {};
-    std::string out(reinterpret_cast<char*>(v));
-    xmlFree(v);
-    return out;
+    XmlDocument doc;
+    try {
+        doc.loadText(sealedText);
+    } catch (const XmlError&) {
+        return {};
+    }
+    return doc.root().attr("sello");
 }
 
 std::string askStampBalance(StampingService& service, const StampingAccount& account,

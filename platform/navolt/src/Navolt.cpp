@@ -9,8 +9,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
@@ -35,6 +33,7 @@
 #include "core/Format.h"
 #include "core/IniFile.h"
 #include "core/SealCrypto.h"
+#include "core/XmlDocument.h"
 
 namespace fs = std::filesystem;
 using namespace travesa;
@@ -293,24 +292,6 @@ std::string sha256Hex(const std::string& text) {
     return out;
 }
 
-struct DocFree { void operator()(xmlDoc* d) const { xmlFreeDoc(d); } };
-
-std::string attr(xmlNode* node, const char* name) {
-    xmlChar* v = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (!v) return {};
-    std::string out(reinterpret_cast<char*>(v));
-    xmlFree(v);
-    return out;
-}
-
-xmlNode* child(xmlNode* parent, const char* localName, const char* ns) {
-    for (xmlNode* n = parent->children; n; n = n->next)
-        if (n->type == XML_ELEMENT_NODE && !std::strcmp(reinterpret_cast<const char*>(n->name), localName) &&
-            n->ns && !std::strcmp(reinterpret_cast<const char*>(n->ns->href), ns))
-            return n;
-    return nullptr;
-}
-
 std::string signSha1(EVP_PKEY* key, const std::string& text) {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     size_t len = 0;
@@ -345,11 +326,9 @@ std::string newUuid() {
     return out;
 }
 
-// The qualified name an element of `node`'s namespace would have in the text.
-std::string qualified(xmlNode* root, const char* local) {
-    if (root->ns && root->ns->prefix)
-        return std::string(reinterpret_cast<const char*>(root->ns->prefix)) + ":" + local;
-    return local;
+// The qualified name an element in the root's namespace has in the text.
+std::string qualified(const XmlElement& root, const char* local) {
+    return root.prefix().empty() ? std::string(local) : root.prefix() + ":" + local;
 }
 
 // Position of the start tag "<name" followed by a delimiter, from `from`.
@@ -364,9 +343,9 @@ size_t findStartTag(const std::string& text, const std::string& name, size_t fro
 }
 
 // Adds the stamp inside the Complemento, changing no other byte.
-std::string insertStamp(const std::string& text, xmlNode* root, const std::string& stamp) {
+std::string insertStamp(const std::string& text, const XmlElement& root, const std::string& stamp) {
     const std::string complemento = qualified(root, "Complemento");
-    if (child(root, "Complemento", kCfdiNs)) {
+    if (root.childNs("Complemento", kCfdiNs)) {
         size_t start = findStartTag(text, complemento);
         if (start == std::string::npos) throw Failure("301 - Complemento ilegible");
         size_t end = text.find('>', start);
@@ -384,7 +363,7 @@ std::string insertStamp(const std::string& text, xmlNode* root, const std::strin
         return text.substr(0, close) + stamp + text.substr(close);
     }
     const std::string block = "<" + complemento + ">" + stamp + "</" + complemento + ">";
-    if (child(root, "Addenda", kCfdiNs)) {
+    if (root.childNs("Addenda", kCfdiNs)) {
         size_t addenda = findStartTag(text, qualified(root, "Addenda"));
         if (addenda != std::string::npos) return text.substr(0, addenda) + block + text.substr(addenda);
     }
@@ -398,34 +377,35 @@ std::string stamp(const std::string& user, const std::string& password, const st
     checkAccount(user, password);
     if (!isValidUtf8(cfdi)) throw Failure(kNotUtf8);
 
-    std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(
-        cfdi.data(), static_cast<int>(cfdi.size()), "cfdi.xml", "UTF-8",
-        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    if (!root || std::strcmp(reinterpret_cast<const char*>(root->name), "Comprobante") != 0 ||
-        !root->ns || std::strcmp(reinterpret_cast<const char*>(root->ns->href), kCfdiNs) != 0 ||
-        attr(root, "version") != "3.2")
+    XmlDocument doc;
+    try {
+        doc.loadText(cfdi, "cfdi.xml");
+    } catch (const XmlError&) {
         throw Failure("301 - El documento no es un CFDI 3.2 bien formado");
-    xmlNode* emisor = child(root, "Emisor", kCfdiNs);
-    const std::string rfcEmisor = emisor ? attr(emisor, "rfc") : std::string();
+    }
+    const XmlElement root = doc.root();
+    if (root.localName() != "Comprobante" || root.namespaceUri() != kCfdiNs || root.attr("version") != "3.2")
+        throw Failure("301 - El documento no es un CFDI 3.2 bien formado");
+    const XmlElement emisor = root.childNs("Emisor", kCfdiNs);
+    const std::string rfcEmisor = emisor ? emisor.attr("rfc") : std::string();
     if (rfcEmisor.empty() || rfcEmisor != withoutDashes(rfcSent))
         throw Failure("303 - El RFC del emisor no corresponde al RFC que solicita el timbrado");
 
-    auto fecha = parseIsoDateTime(attr(root, "fecha"));
+    auto fecha = parseIsoDateTime(root.attr("fecha"));
     if (!fecha) throw Failure("301 - La fecha del comprobante no es válida");
     auto now = std::chrono::system_clock::now();
     if (now - fromLocal(*fecha) > std::chrono::hours(72)) throw Failure(kTooOld);
 
     std::optional<SealCertificate> cert;
     try {
-        cert = SealCertificate::fromDer(Base64Decode(attr(root, "certificado")));
+        cert = SealCertificate::fromDer(Base64Decode(root.attr("certificado")));
     } catch (const Base64Error&) {
     }
-    const std::string noCertificado = attr(root, "noCertificado");
+    const std::string noCertificado = root.attr("noCertificado");
     if (!cert || noCertificado.empty() || cert->number() != noCertificado)
         throw Failure("305 - El noCertificado no corresponde al certificado del comprobante");
 
-    const std::string sello = attr(root, "sello");
+    const std::string sello = root.attr("sello");
     std::string cadena;
     try {
         cadena = cadenaOriginal(cfdi);
