@@ -1,8 +1,5 @@
 #include "core/QrText.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -10,6 +7,7 @@
 
 #include "core/Encoding.h"
 #include "core/FileIO.h"
+#include "core/XmlDocument.h"
 
 namespace travesa {
 
@@ -83,69 +81,39 @@ namespace {
 constexpr const char* kCfdiNamespace = "http://www.sat.gob.mx/cfd/3";
 constexpr const char* kTimbreNamespace = "http://www.sat.gob.mx/TimbreFiscalDigital";
 
-struct DocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-
-bool isElement(const xmlNode* node, const char* localName, const char* ns) {
-    return node && node->type == XML_ELEMENT_NODE &&
-           std::strcmp(reinterpret_cast<const char*>(node->name), localName) == 0 && node->ns &&
-           node->ns->href && std::strcmp(reinterpret_cast<const char*>(node->ns->href), ns) == 0;
-}
-
-const xmlNode* firstChild(const xmlNode* parent, const char* localName, const char* ns) {
-    for (const xmlNode* n = parent->children; n; n = n->next)
-        if (isElement(n, localName, ns)) return n;
-    return nullptr;
-}
-
-// The attribute's value, or empty when it is missing.
-std::string attribute(const xmlNode* node, const char* name) {
-    if (!node) return {};
-    xmlChar* v = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (!v) return {};
-    std::string out(reinterpret_cast<const char*>(v));
-    xmlFree(v);
-    return out;
-}
-
-std::string required(const xmlNode* node, const char* element, const char* name,
+std::string required(const XmlElement& element, const char* elementName, const char* name,
                      const std::filesystem::path& file) {
-    std::string v = attribute(node, name);
+    std::string v = element ? element.attr(name) : std::string();
     if (v.empty())
         throw BarcodeError(std::string("El CFDI ") + file.string() + " no tiene el atributo " +
-                           name + " de " + element);
+                           name + " de " + elementName);
     return v;
 }
 
 }  // namespace
 
 QrFields readQrFields(const std::filesystem::path& xmlFile) {
-    // No network, no entity substitution, no DTD loading; a document that
-    // declares a DTD at all is refused below.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     const std::optional<std::string> text = tryReadFile(xmlFile);
     if (!text) throw BarcodeError("No se pudo leer el CFDI " + xmlFile.string());
-    if (text->size() > static_cast<size_t>(std::numeric_limits<int>::max()))
-        throw BarcodeError("El CFDI " + xmlFile.string() + " es demasiado grande");
-    std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(
-        text->data(), static_cast<int>(text->size()), nullptr, nullptr, options));
-    if (!doc) throw BarcodeError("El CFDI " + xmlFile.string() + " no es un XML válido");
-    if (doc->intSubset || doc->extSubset)
-        throw BarcodeError("El CFDI " + xmlFile.string() + " declara un DTD");
-    const xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (!isElement(root, "Comprobante", kCfdiNamespace))
+    // The shared parser: no network, no entities, and a DTD is refused.
+    XmlDocument doc;
+    try {
+        doc.loadText(*text, xmlFile.string());
+    } catch (const XmlError& e) {
+        throw BarcodeError("El CFDI " + xmlFile.string() + " no es un XML válido: " + e.what());
+    }
+    const XmlElement root = doc.root();
+    if (root.localName() != "Comprobante" || root.namespaceUri() != kCfdiNamespace)
         throw BarcodeError("El archivo " + xmlFile.string() + " no es un CFDI");
 
     QrFields f;
     f.total = required(root, "Comprobante", "total", xmlFile);
-    f.rfcEmisor = required(firstChild(root, "Emisor", kCfdiNamespace), "Emisor", "rfc", xmlFile);
-    f.rfcReceptor =
-        required(firstChild(root, "Receptor", kCfdiNamespace), "Receptor", "rfc", xmlFile);
-    const xmlNode* timbre = nullptr;
-    for (const xmlNode* c = root->children; c && !timbre; c = c->next)
-        if (isElement(c, "Complemento", kCfdiNamespace))
-            timbre = firstChild(c, "TimbreFiscalDigital", kTimbreNamespace);
+    f.rfcEmisor = required(root.childNs("Emisor", kCfdiNamespace), "Emisor", "rfc", xmlFile);
+    f.rfcReceptor = required(root.childNs("Receptor", kCfdiNamespace), "Receptor", "rfc", xmlFile);
+    XmlElement timbre;
+    for (const XmlElement& c : root.children())
+        if (!timbre && c.localName() == "Complemento" && c.namespaceUri() == kCfdiNamespace)
+            timbre = c.childNs("TimbreFiscalDigital", kTimbreNamespace);
     f.uuid = required(timbre, "TimbreFiscalDigital", "UUID", xmlFile);
     return f;
 }

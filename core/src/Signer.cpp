@@ -1,5 +1,7 @@
 #include "core/Signer.h"
 
+#include "core/Constants.h"
+
 #include <openssl/crypto.h>
 
 #include "FileStamp.h"
@@ -14,7 +16,7 @@ namespace travesa {
 namespace {
 
 // The engine's message boxes carry the application's title.
-const std::string kCaption = "Travesa";
+const std::string kCaption = TituloSistema;
 const std::string kCertificateError = "Error: en Certificado";
 const std::string kKeyError = "Error: en la llave verifique el password";
 // A sello shorter than this is no RSA signature the tax authority accepts.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "core/Constants.h"
 #include "core/Encoding.h"
 #include "core/FileIO.h"
 #include "core/Format.h"
@@ -20,7 +21,7 @@ namespace travesa {
 namespace {
 
 // The product name: default Author and Creator of every document.
-constexpr const char* kProductName = "Travesa";
+constexpr const char* kProductName = NombreProducto;
 
 constexpr std::array<const char*, 14> kFontNames = {
     "Helvetica",   "Helvetica-Bold",   "Helvetica-Oblique",   "Helvetica-BoldOblique",
