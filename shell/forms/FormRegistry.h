@@ -44,6 +44,17 @@ public:
         return ref().data();
     }
 
+    // A form that lives for the whole run once created (the long-lived
+    // dialogs and the main bar): created hidden when it does not exist.
+    template <class... Args>
+    static T* createKept(Args&&... args) {
+        if (!ref()) ref() = new T(std::forward<Args>(args)...);
+        return ref().data();
+    }
+
+    // Releases the form now (end of the program, tests).
+    static void release() { delete ref().data(); }
+
 private:
     static QPointer<T>& ref() {
         static QPointer<T> r;

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include "core/Constants.h"
+
 
 
 namespace travesa::shell {
@@ -86,7 +88,7 @@ std::optional<std::string> QtPrompter::chooseFolder(const std::string& caption,
 }
 
 void showStandardError(const std::string& text) {
-    defaultPrompter().message("Travesa", text, MsgIcon::Error);
+    defaultPrompter().message(TituloSistema, text, MsgIcon::Error);
 }
 
 }  // namespace travesa::shell

@@ -1,0 +1,26 @@
+// Travesa, the main program: splash, company chooser, then the main bar.
+#include <QApplication>
+
+#include "MainForms.h"
+#include "QtPrompter.h"
+#include "SingleInstance.h"
+#include "TForm1.h"
+#include "core/ProgramFolder.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    travesa::shell::QtPrompter prompter;
+    travesa::setDefaultPrompter(&prompter);
+
+    travesa::shell::SingleInstanceGuard guard(
+        QString::fromStdString(travesa::programFolder().string()));
+    travesa::shell::TForm1::setInstanceGuard(&guard);
+
+    travesa::shell::startTravesa();
+    const int rc = app.exec();
+
+    travesa::shell::stopTravesa();
+    travesa::shell::TForm1::setInstanceGuard(nullptr);
+    travesa::setDefaultPrompter(nullptr);
+    return rc;
+}

@@ -1,0 +1,70 @@
+#include "MainForms.h"
+
+#include <QApplication>
+
+#include "FormRegistry.h"
+#include "TAboutMe_QXV.h"
+#include "TForm1.h"
+#include "TForm14.h"
+#include "TForm18.h"
+#include "TForm3.h"
+#include "TForm6.h"
+#include "TRegimenFiscalFrm.h"
+#include "core/Constants.h"
+#include "shell/Session.h"
+
+namespace travesa::shell {
+
+namespace {
+
+// The forms of this folder that the main bar opens. The forms of the other
+// parts of the program register theirs here as they join it.
+void registerForms() {
+    registerFormOpener("TForm3", [] { GlobalForm<TForm3>::open(); });
+    registerFormOpener("TAboutMe_QXV", [] { GlobalForm<TAboutMe_QXV>::open(); });
+}
+
+}  // namespace
+
+void openMainForms() {
+    GlobalForm<TForm14>::createKept();
+    TForm1* bar = GlobalForm<TForm1>::createKept();
+    if (hasFormOpener("TForm2")) openRegisteredForm("TForm2");
+    bar->show();
+    bar->raise();
+    bar->activateWindow();
+}
+
+void showRegimenDialog() {
+    TRegimenFiscalFrm* dialog = GlobalForm<TRegimenFiscalFrm>::createKept();
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void startTravesa() {
+    QApplication::setApplicationName(NombreProducto);
+    QApplication::setApplicationDisplayName(NombreProducto);
+    // The program ends through "Salir" of the chooser or the main bar's
+    // closing, never because its last visible window went away.
+    QApplication::setQuitOnLastWindowClosed(false);
+    registerForms();
+
+    GlobalForm<TForm6>::createKept()->show();
+    GlobalForm<TForm18>::createKept();
+    GlobalForm<TRegimenFiscalFrm>::createKept();
+    GlobalForm<TForm14>::createKept();
+}
+
+void stopTravesa() {
+    GlobalForm<TForm6>::release();
+    GlobalForm<TForm3>::release();
+    GlobalForm<TAboutMe_QXV>::release();
+    GlobalForm<TForm1>::release();
+    GlobalForm<TRegimenFiscalFrm>::release();
+    GlobalForm<TForm14>::release();
+    GlobalForm<TForm18>::release();
+    releaseDataModule();
+}
+
+}  // namespace travesa::shell

@@ -1,0 +1,280 @@
+#include "TForm1.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUrl>
+
+#include <exception>
+
+#include "FormRegistry.h"
+#include "QtPrompter.h"
+#include "SingleInstance.h"
+#include "TForm14.h"
+#include "TForm18.h"
+#include "core/Constants.h"
+#include "core/Data.h"
+#include "shell/MainActions.h"
+
+namespace travesa::shell {
+
+namespace {
+
+SingleInstanceGuard*& guardRef() {
+    static SingleInstanceGuard* guard = nullptr;
+    return guard;
+}
+
+QRect workArea() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+}  // namespace
+
+void TForm1::setInstanceGuard(SingleInstanceGuard* guard) { guardRef() = guard; }
+
+TForm1::TForm1() {
+    setObjectName("TForm1");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+
+    ActionMainMenuBar1 = new QMenuBar(this);
+    ActionMainMenuBar1->setObjectName("ActionMainMenuBar1");
+    QFont tahoma("Tahoma", 8);
+    ActionMainMenuBar1->setFont(tahoma);
+    ActionMainMenuBar1->setNativeMenuBar(false);
+    setMenuBar(ActionMainMenuBar1);
+
+    for (const ActionDef& def : mainActions()) {
+        auto* a = new QAction(QString::fromUtf8(def.caption), this);
+        a->setObjectName(def.name);
+        const QString name = def.name;
+        connect(a, &QAction::triggered, this, [this, name] { executeAction(name); });
+        actions_[def.name] = a;
+    }
+    actions_["Action19"]->setCheckable(true);
+    for (const MenuDef& menu : mainMenus()) {
+        if (menu.direct) {
+            QAction* a = actions_[menu.actions.front()];
+            a->setText(QString::fromUtf8(menu.title));
+            ActionMainMenuBar1->addAction(a);
+            continue;
+        }
+        QMenu* m = ActionMainMenuBar1->addMenu(QString::fromUtf8(menu.title));
+        for (const char* name : menu.actions) m->addAction(actions_[name]);
+    }
+
+    ActionToolBar1 = new QToolBar(this);
+    ActionToolBar1->setObjectName("ActionToolBar1");
+    for (const char* name : {"Action32", "Action8", "Action20"}) ActionToolBar1->addAction(actions_[name]);
+    addToolBar(ActionToolBar1);
+    ActionToolBar1->hide();
+
+    auto makeTimer = [this](const char* name, int interval, bool single, void (TForm1::*slot)()) {
+        auto* t = new QTimer(this);
+        t->setObjectName(name);
+        t->setInterval(interval);
+        t->setSingleShot(single);
+        connect(t, &QTimer::timeout, this, slot);
+        return t;
+    };
+    Timer1 = makeTimer("Timer1", 100, true, &TForm1::Timer1Timer);
+    Timer2 = makeTimer("Timer2", 10000, true, &TForm1::Timer2Timer);
+    Timer4 = makeTimer("Timer4", 200, false, &TForm1::Timer4Timer);
+    Timer5 = makeTimer("Timer5", 1000, false, &TForm1::Timer5Timer);
+
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    if (Data) {
+        Data->onCaptionChange = nullptr;
+        Data->ownerQueue.setWakeup(nullptr);
+    }
+    if (mainBarWindow() == this) setMainBarWindow(nullptr);
+}
+
+void TForm1::FormCreate() {
+    setWindowTitle(TituloSistema);
+    const QRect area = workArea();
+    setGeometry(area.left(), area.top(), area.width(), kBarHeight);
+    setMainBarWindow(this);
+
+    if (Data) {
+        Data->onCaptionChange = [this](const std::string& caption) {
+            setWindowTitle(QString::fromStdString(caption));
+        };
+        // The update-check job ends on the GUI thread: its end handler is
+        // queued and drained from the event loop.
+        Data->ownerQueue.setWakeup([] {
+            QMetaObject::invokeMethod(
+                qApp, [] { if (Data) Data->ownerQueue.drain(); }, Qt::QueuedConnection);
+        });
+    }
+    refreshActions();
+
+    show();
+    raise();
+    if (TForm14* backdrop = GlobalForm<TForm14>::instance()) backdrop->hide();
+
+    // A second copy of the program ends here, once the first is in front.
+    if (SingleInstanceGuard* guard = guardRef()) {
+        if (!guard->claim(QCoreApplication::arguments())) {
+            closing_ = true;
+            QTimer::singleShot(0, [] { endApplication(); });
+            return;
+        }
+        connect(guard, &SingleInstanceGuard::anotherStarted, this, [this] { bringToFront(); });
+    }
+    Timer2->start();
+    Timer4->start();
+}
+
+void TForm1::bringToFront() {
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+QAction* TForm1::action(const std::string& name) const {
+    auto it = actions_.find(name);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void TForm1::refreshActions() {
+    for (const ActionDef& def : mainActions()) {
+        QAction* a = actions_[def.name];
+        switch (def.kind) {
+            case ActionKind::OpenForm: a->setEnabled(hasFormOpener(def.form)); break;
+            case ActionKind::Invoicing:
+                a->setEnabled(hasFormOpener(kFormVelmar) || hasFormOpener(kFormKorvi));
+                break;
+            default: a->setEnabled(true); break;
+        }
+    }
+}
+
+void TForm1::openForm(const char* formClass) {
+    try {
+        openRegisteredForm(formClass);
+    } catch (const std::exception& e) {
+        showStandardError(e.what());
+    }
+}
+
+void TForm1::executeAction(const QString& qname) {
+    const ActionDef* def = findAction(qname.toStdString());
+    if (!def || closing_) return;
+    try {
+        switch (def->kind) {
+            case ActionKind::OpenForm:
+                if (def->guard && Data && !Data->gate(*def->guard)) return;
+                openForm(def->form);
+                break;
+            case ActionKind::Invoicing:
+                if (Data)
+                    if (auto form = invoicingForm(*Data)) openForm(form->c_str());
+                break;
+            case ActionKind::Exit: Timer1->start(); break;
+            case ActionKind::Minimize: showMinimized(); break;
+            case ActionKind::Support: {
+                const std::string url = URLSoporte();
+                if (!url.empty()) QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+                break;
+            }
+            case ActionKind::ToggleView:
+                fullHeight_ = actions_["Action19"]->isChecked();
+                FormResize();
+                break;
+            case ActionKind::Logout:
+                if (Data) Data->logout();
+                break;
+        }
+    } catch (const std::exception& e) {
+        showStandardError(e.what());
+    }
+}
+
+void TForm1::FormResize() {
+    const QRect area = workArea();
+    setGeometry(area.left(), area.top(), area.width(), fullHeight_ ? area.height() : kBarHeight);
+}
+
+void TForm1::Timer1Timer() {
+    Timer1->stop();
+    endApplication();
+}
+
+void TForm1::Timer2Timer() {
+    Timer2->stop();
+    if (Data) Data->ThreadUpdater1.execute();
+}
+
+void TForm1::Timer4Timer() {
+    liberaMemoria();
+    Timer4->setInterval(60000);
+}
+
+void TForm1::Timer5Timer() {
+    if (txtPoll) txtPoll();
+}
+
+void TForm1::liberaMemoria() { shell::liberaMemoria(); }
+
+void TForm1::showVisorPDF(const std::string& pdfPath) {
+    try {
+        delete visorPDF_.data();
+        if (!makeVisorPDF) return;
+        visorPDF_ = makeVisorPDF(this, pdfPath);
+        if (!visorPDF_) return;
+        visorPDF_->repaint();
+        if (auto* dialog = qobject_cast<QDialog*>(visorPDF_.data())) dialog->exec();
+        else {
+            visorPDF_->setWindowModality(Qt::ApplicationModal);
+            visorPDF_->show();
+        }
+    } catch (...) {
+        // The preview is a convenience: a failure shows nothing.
+    }
+}
+
+void TForm1::showEnvioCorreo(const std::string& recipient, const std::string& reference,
+                             const std::string& cfdName) {
+    try {
+        delete envioCorreo_.data();
+        if (!makeEnvioCorreo) return;
+        envioCorreo_ = makeEnvioCorreo(this, recipient, reference, cfdName);
+        if (!envioCorreo_) return;
+        envioCorreo_->repaint();
+        if (auto* dialog = qobject_cast<QDialog*>(envioCorreo_.data())) dialog->exec();
+        else {
+            envioCorreo_->setWindowModality(Qt::ApplicationModal);
+            envioCorreo_->show();
+        }
+    } catch (...) {
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // The bar does not close at once: it says so, stops taking orders, and
+    // the program ends from the exit timer.
+    event->ignore();
+    if (closing_) return;
+    closing_ = true;
+    delete visorPDF_.data();
+    setWindowTitle(QString::fromUtf8(TituloSistema) + QString::fromUtf8(kClosingSuffix));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "TForm2")
+            for (QAbstractItemView* tree : w->findChildren<QAbstractItemView*>()) tree->setEnabled(false);
+    ActionMainMenuBar1->setEnabled(false);
+    ActionToolBar1->setEnabled(false);
+    Timer1->start();
+}
+
+}  // namespace travesa::shell

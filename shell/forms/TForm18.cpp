@@ -1,0 +1,197 @@
+#include "TForm18.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+
+#include <exception>
+#include <filesystem>
+
+#include "MainForms.h"
+#include "QtPrompter.h"
+#include "core/CompanySchema.h"
+#include "core/Data.h"
+#include "core/ProgramFolder.h"
+#include "issuing/Stamping.h"
+#include "shell/Chooser.h"
+#include "shell/Regimen.h"
+#include "shell/Session.h"
+
+namespace fs = std::filesystem;
+
+namespace travesa::shell {
+
+namespace {
+
+StampingService*& stampingOverride() {
+    static StampingService* service = nullptr;
+    return service;
+}
+
+StampingService& stampingService() {
+    return stampingOverride() ? *stampingOverride() : navoltService();
+}
+
+std::function<void()>& endHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+}  // namespace
+
+void endApplication() {
+    if (endHook()) endHook()();
+    else QCoreApplication::exit(0);
+}
+
+void setEndApplication(std::function<void()> end) { endHook() = std::move(end); }
+
+void TForm18::useStampingService(StampingService* service) { stampingOverride() = service; }
+
+TForm18::TForm18() {
+    setObjectName("TForm18");
+    setWindowTitle("Mis Empresas");
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::CustomizeWindowHint);
+    setFixedSize(352, 160);
+
+    Label1 = new QLabel(QString::fromUtf8("Razón Social"), this);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(16, 40, 320, 20);
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName("ComboBox1");
+    ComboBox1->setGeometry(16, 64, 320, 26);
+    BitBtn1 = new QPushButton("Entrar", this);
+    BitBtn1->setObjectName("BitBtn1");
+    BitBtn1->setGeometry(150, 112, 90, 30);
+    BitBtn1->setDefault(true);
+    BitBtn5 = new QPushButton("Salir", this);
+    BitBtn5->setObjectName("BitBtn5");
+    BitBtn5->setGeometry(246, 112, 90, 30);
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName("ListBox1");
+    ListBox1->setGeometry(400, 0, 10, 10);  // outside the client area
+    ListBox1->hide();
+
+    auto* banner = new QLabel(this);
+    banner->setGeometry(0, 0, 352, 30);
+    banner->setText("  Travesa");
+    banner->setStyleSheet("background: #123456; color: white; font-weight: bold;");
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm18::BitBtn1Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TForm18::BitBtn5Click);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormCreate();
+}
+
+TForm18::~TForm18() = default;
+
+void TForm18::FormCreate() {
+    // Numbers and dates are written by the locale-independent formatters;
+    // the widgets show "." decimals and "," thousands as well.
+    QLocale::setDefault(QLocale::c());
+    ComboBox1->setPlaceholderText(kPromptEntry);
+
+    const fs::path exe = programFolder();
+    for (const char* folder : {"db", "certikey", "pdfexped", "xmlexped", "netdir", "privatedir"}) {
+        std::error_code ec;  // a folder that cannot be made fails later, where it is used
+        fs::create_directories(exe / folder, ec);
+    }
+    try {
+        session_ = std::make_unique<Database>(companyDatabasePath());
+        ensureCompanyList(*session_);
+    } catch (const std::exception& e) {
+        session_.reset();
+        showStandardError(e.what());
+    }
+    cargaEmpresas();
+}
+
+void TForm18::cargaEmpresas() {
+    ComboBox1->clear();
+    ComboBox1->addItem(kPromptEntry);
+    if (session_) {
+        try {
+            for (const std::string& entry : companyEntries(*session_))
+                ComboBox1->addItem(QString::fromStdString(entry));
+        } catch (const std::exception& e) {
+            showStandardError(e.what());
+        }
+    }
+    ComboBox1->setCurrentIndex(0);
+    if (ComboBox1->count() <= 1)
+        defaultPrompter().message(noCompanyCaption(), noCompanyText(), MsgIcon::Warning);
+}
+
+void TForm18::BitBtn1Click() {
+    // Without a company chosen the button stays usable.
+    std::optional<std::string> rfc;
+    if (ComboBox1->currentIndex() > 0) rfc = entryRfc(ComboBox1->currentText().toStdString());
+    if (!rfc) return;
+    BitBtn1->setEnabled(false);
+
+    TData* data = nullptr;
+    try {
+        data = &createDataModule();
+        if (!data->openEmpresa(*rfc)) {  // " Error grave" was shown
+            endApplication();
+            return;
+        }
+        ListBox1->clear();
+        for (const std::string& serie : companySeries(*data))
+            ListBox1->addItem(QString::fromStdString(serie));
+    } catch (const std::exception& e) {
+        showStandardError(e.what());
+        return;
+    }
+    checaTR();
+}
+
+void TForm18::checaTR() {
+    Label1->setText(kConnecting);
+    Label1->repaint();
+
+    std::vector<std::string> series;
+    for (int i = 0; i < ListBox1->count(); ++i) series.push_back(ListBox1->item(i)->text().toStdString());
+
+    StampCheck check;
+    try {
+        check = askStamps(stampingService(), readStampingAccount(), Data->claveEmpresa, series);
+    } catch (const std::exception& e) {
+        // The account cannot be read: no series answered; invoicing goes on.
+        check = StampCheck{};
+        check.seriesFailed = true;
+        check.lastReply = e.what();
+    }
+    reportStamps(check, Data->claveEmpresa, defaultPrompter(), [this] {
+        try {
+            AbrirMain();
+        } catch (const std::exception& e) {
+            Label1->setText(QString::fromUtf8("Error en la conexión intentelo mas tarde."));
+            showStandardError(e.what());
+        }
+    });
+}
+
+void TForm18::AbrirMain() {
+    if (ComboBox1->currentIndex() > 0)
+        if (auto rfc = entryRfc(ComboBox1->currentText().toStdString()))
+            if (!Data->openEmpresa(*rfc)) {
+                endApplication();
+                return;
+            }
+    std::string regimen = readRegimen(Data->claveEmpresa);
+    if (!regimen.empty()) {
+        Data->regimenFiscal = regimen;
+        openMainForms();
+    } else {
+        showRegimenDialog();
+    }
+    hide();
+}
+
+void TForm18::BitBtn5Click() { endApplication(); }
+
+}  // namespace travesa::shell

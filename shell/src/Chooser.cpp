@@ -1,0 +1,90 @@
+#include "shell/Chooser.h"
+
+#include <exception>
+#include <set>
+
+#include "core/CompanySchema.h"
+#include "core/Constants.h"
+#include "core/Data.h"
+#include "issuing/Stamping.h"
+
+namespace travesa::shell {
+
+std::vector<std::string> companyEntries(Database& db) {
+    std::vector<std::string> out;
+    for (const CompanyEntry& c : listCompanies(db)) out.push_back(rfcFromKey(c.key) + "->" + c.nombre);
+    return out;
+}
+
+std::string noCompanyCaption() { return std::string(TituloSistema) + " WIZARD"; }
+
+std::string noCompanyText() {
+    const std::string t = TituloSistema;
+    return "¡Usted no ha configurado " + t + ",\r\n le sugerimos abra el asistente " + t +
+           " WIZARD para realizar este proceso!";
+}
+
+std::optional<std::string> entryRfc(const std::string& entry) {
+    size_t p = entry.find("->");
+    // Position counted from 1, as the person sees it.
+    if (p == std::string::npos || p + 1 <= 11) return std::nullopt;
+    return entry.substr(0, p);
+}
+
+std::vector<std::string> companySeries(TData& data) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    Statement st = data.KORVIDB().prepare("SELECT serie FROM " + data.Series.quoted() +
+                                          " ORDER BY rowid");
+    while (st.step()) {
+        std::string s = st.text(0);
+        if (seen.insert(s).second) out.push_back(s);
+    }
+    return out;
+}
+
+StampCheck askStamps(StampingService& service, const StampingAccount& account,
+                     const std::string& claveEmpresa, const std::vector<std::string>& series) {
+    StampCheck check;
+    for (const std::string& serie : series) {
+        std::string reply;
+        try {
+            reply = askStampBalance(service, account, claveEmpresa, serie);
+        } catch (const std::exception& e) {
+            // The service could not be reached: this series failed, the
+            // others are still asked and invoicing is never locked out.
+            check.seriesFailed = true;
+            check.lastReply = e.what();
+            continue;
+        }
+        std::optional<StampBalance> balance = parseStampBalance(reply);
+        if (!balance) {
+            check.seriesFailed = true;
+            check.lastReply = reply;
+            continue;
+        }
+        check.message += "\r\n" + std::to_string(balance->left) +
+                         (serie.empty() ? " timbrados sin serie " : " timbrados para la serie " + serie);
+        check.someAnswered = true;
+    }
+    return check;
+}
+
+void reportStamps(const StampCheck& check, const std::string& claveEmpresa, Prompter& prompter,
+                  const std::function<void()>& abrirMain) {
+    if (check.someAnswered) {
+        prompter.message(kCaptionTimbrado, claveEmpresa == kDemoRfc ? kDemoWelcome : check.message,
+                         MsgIcon::Information);
+        abrirMain();
+        return;
+    }
+    prompter.message(kCaptionTimbrado, kNoStampsText, MsgIcon::Warning);
+    abrirMain();
+    if (check.seriesFailed)
+        prompter.message(kCaptionTimbrado,
+                         "Se genero el siguiente error al tratar de conectarse al servidor: \r\n" +
+                             check.lastReply,
+                         MsgIcon::Warning);
+}
+
+}  // namespace travesa::shell

@@ -1,0 +1,276 @@
+// Program start: splash, company chooser with its stamp check, the fiscal
+// regime dialog, and the main forms.
+#include <QComboBox>
+#include <QPushButton>
+
+#include "TForm14.h"
+#include "TForm6.h"
+#include "TRegimenFiscalFrm.h"
+#include "core/FileIO.h"
+#include "core/IniFile.h"
+#include "core/UpdateCheck.h"
+#include "shell/Regimen.h"
+#include "shell_fixture.h"
+
+using namespace travesa;
+using namespace travesa::shell;
+using namespace travesa::test;
+
+namespace {
+
+const char* const kRfc = "AAA010101AAA";
+
+class StartTest : public ShellTest {
+protected:
+    TForm18* chooser() { return GlobalForm<TForm18>::instance(); }
+
+    // Starts the program and lets the splash end.
+    TForm18* startToChooser() {
+        startTravesa();
+        TForm6* splash = GlobalForm<TForm6>::instance();
+        EXPECT_NE(splash, nullptr);
+        splash->Timer1Timer();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return chooser();
+    }
+
+    void choose(const std::string& entry) {
+        int i = chooser()->ComboBox1->findText(QString::fromStdString(entry));
+        ASSERT_GT(i, 0) << entry;
+        chooser()->ComboBox1->setCurrentIndex(i);
+    }
+
+    TForm1* bar() { return GlobalForm<TForm1>::instance(); }
+};
+
+TEST_F(StartTest, SplashThenChooserThenMainBar) {
+    addCompany(kRfc, "Comercial Uno", {"A"});
+    saveRegimen(kRfc, "ARRENDAMIENTO");
+    stamping.replies["A"] = "101 - 25 / 100";
+    fakeForm("TForm2");
+
+    startTravesa();
+    TForm6* splash = GlobalForm<TForm6>::instance();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_EQ(splash->Label2->text().toStdString(), "Versión: " + getVersion());
+    EXPECT_FALSE(getVersion().empty());
+    EXPECT_TRUE(splash->Timer1->isActive());
+    EXPECT_EQ(splash->Timer1->interval(), 3000);
+    ASSERT_NE(chooser(), nullptr);
+    EXPECT_FALSE(chooser()->isVisible());
+    ASSERT_NE(GlobalForm<TRegimenFiscalFrm>::instance(), nullptr);
+    EXPECT_FALSE(GlobalForm<TRegimenFiscalFrm>::instance()->isVisible());
+
+    splash->Timer1Timer();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(GlobalForm<TForm6>::instance(), nullptr);
+    ASSERT_TRUE(chooser()->isVisible());
+    for (const char* folder : {"db", "certikey", "pdfexped", "xmlexped", "netdir", "privatedir"})
+        EXPECT_TRUE(std::filesystem::is_directory(home / folder)) << folder;
+
+    QComboBox* list = chooser()->ComboBox1;
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentIndex(), 0);
+    EXPECT_EQ(list->itemText(0).toStdString(), "Seleccione una empresa...");
+    EXPECT_EQ(list->itemText(1).toStdString(), "AAA010101AAA->Comercial Uno");
+
+    choose("AAA010101AAA->Comercial Uno");
+    chooser()->BitBtn1->click();
+
+    ASSERT_NE(Data, nullptr);
+    EXPECT_EQ(Data->claveEmpresa, kRfc);
+    EXPECT_EQ(Data->regimenFiscal, "ARRENDAMIENTO");
+    ASSERT_EQ(prompter.messages(), std::vector<std::string>{"Usted dispone de:\r\n25 timbrados para la serie A"});
+    EXPECT_EQ(prompter.shown[0].caption, "Timbrado");
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_TRUE(bar()->isVisible());
+    EXPECT_EQ(bar()->windowTitle().toStdString(), "Travesa");
+    EXPECT_EQ(opened, std::vector<std::string>{"TForm2"});
+    EXPECT_FALSE(chooser()->isVisible());
+    EXPECT_FALSE(chooser()->BitBtn1->isEnabled());
+    ASSERT_NE(GlobalForm<TForm14>::instance(), nullptr);
+    EXPECT_FALSE(GlobalForm<TForm14>::instance()->isVisible());
+    EXPECT_EQ(ended, 0);
+
+    // The account of the program setting was used.
+    ASSERT_EQ(stamping.calls.size(), 1u);
+    EXPECT_EQ(stamping.calls[0].user, "QXV010101000");
+    EXPECT_EQ(stamping.calls[0].password, "clave-de-prueba");
+}
+
+struct ChooserCase {
+    const char* name;
+    std::string rfc;
+    std::vector<std::string> series;
+    std::map<std::string, std::string> replies;  // a series left out cannot be reached
+    std::vector<std::string> messages;           // in order
+    std::vector<bool> barBefore;                 // whether the main bar existed at each one
+};
+
+class ChooserCaseTest : public StartTest, public ::testing::WithParamInterface<ChooserCase> {};
+
+TEST_P(ChooserCaseTest, StampCheckTellsAndOpensTheMainFormsOnce) {
+    const ChooserCase& c = GetParam();
+    addCompany(c.rfc, "Empresa de Prueba", c.series);
+    saveRegimen(companyKey(c.rfc), "GENERAL DE LEY P. M.");
+    stamping.replies = c.replies;
+    fakeForm("TForm2");
+
+    startToChooser();
+    choose(rfcFromKey(companyKey(c.rfc)) + "->Empresa de Prueba");
+    chooser()->BitBtn1->click();
+
+    EXPECT_EQ(prompter.messages(), c.messages);
+    EXPECT_EQ(prompter.barExisted, c.barBefore);
+    for (const Shown& s : prompter.shown) EXPECT_EQ(s.caption, "Timbrado");
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_TRUE(bar()->isVisible());
+    EXPECT_EQ(opened, std::vector<std::string>{"TForm2"});  // the main forms opened once
+    EXPECT_FALSE(chooser()->isVisible());
+    ASSERT_EQ(stamping.calls.size(), c.series.size());
+    for (size_t i = 0; i < c.series.size(); ++i) {
+        EXPECT_EQ(stamping.calls[i].serie, c.series[i]);
+        EXPECT_EQ(stamping.calls[i].rfc, rfcFromKey(companyKey(c.rfc)));
+    }
+}
+
+const std::string kNone = "Usted no dispone de timbrados para facturar.";
+const std::string kErr = "Se genero el siguiente error al tratar de conectarse al servidor: \r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChooserCaseTest,
+    ::testing::Values(
+        ChooserCase{"OneAnsweredOneFailed", kRfc, {"A", "B"},
+                    {{"A", "101 - 25 / 100"}, {"B", "304 - La cuenta de timbrado no es un usuario válido"}},
+                    {"Usted dispone de:\r\n25 timbrados para la serie A"}, {false}},
+        ChooserCase{"BothFailed", kRfc, {"A", "B"},
+                    {{"A", "402 - Sin timbres A"}, {"B", "402 - Sin timbres B"}},
+                    {kNone, kErr + "402 - Sin timbres B"}, {false, true}},
+        ChooserCase{"EmptySeries", kRfc, {""}, {{"", "101 - 7 / 10"}},
+                    {"Usted dispone de:\r\n7 timbrados sin serie "}, {false}},
+        ChooserCase{"TwoAnsweredInOrder", kRfc, {"A", "B"},
+                    {{"A", "101 - 25 / 100"}, {"B", "101 - 0 / 50"}},
+                    {"Usted dispone de:\r\n25 timbrados para la serie A\r\n0 timbrados para la serie B"},
+                    {false}},
+        ChooserCase{"DemoCompany", "QXV010101000", {"A"}, {{"A", "101 - 3 / 5"}},
+                    {"Bienvenido a Travesa Timbrado(demo)"}, {false}},
+        // The service cannot be reached: a warning, then the main forms.
+        ChooserCase{"ServiceUnreachable", kRfc, {"A"}, {},
+                    {kNone, kErr + "No se pudo conectar con el servicio de timbrado"}, {false, true}},
+        ChooserCase{"BalanceThatDoesNotParse", kRfc, {"A"}, {{"A", "101 - muchos"}},
+                    {kNone, kErr + "101 - muchos"}, {false, true}},
+        ChooserCase{"NoSeries", kRfc, {}, {}, {kNone}, {false}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartTest, DashedKeyIsListedWithDashesAndOpenedWithUnderscores) {
+    addCompany("AB-010101-ABC", "Guiones", {"A"});
+    saveRegimen("AB_010101_ABC", "INTERESES");
+    stamping.replies["A"] = "101 - 1 / 1";
+    startToChooser();
+    EXPECT_EQ(chooser()->ComboBox1->itemText(1).toStdString(), "AB-010101-ABC->Guiones");
+    choose("AB-010101-ABC->Guiones");
+    chooser()->BitBtn1->click();
+    ASSERT_NE(Data, nullptr);
+    EXPECT_EQ(Data->claveEmpresa, "AB_010101_ABC");
+    EXPECT_TRUE(std::filesystem::is_directory(home / "xmlexped/AB_010101_ABC"));
+    ASSERT_EQ(stamping.calls.size(), 1u);
+    EXPECT_EQ(stamping.calls[0].rfc, "AB-010101-ABC");
+}
+
+TEST_F(StartTest, EntrarWithoutACompanyKeepsTheButtonUsable) {
+    addCompany(kRfc, "Comercial Uno", {"A"});
+    addCompany("ABCD123", "Corta", {"A"});  // RFC part too short to be one
+    startToChooser();
+
+    chooser()->BitBtn1->click();  // the prompt entry is selected
+    EXPECT_TRUE(chooser()->BitBtn1->isEnabled());
+    choose("ABCD123->Corta");
+    chooser()->BitBtn1->click();
+    EXPECT_TRUE(chooser()->BitBtn1->isEnabled());
+
+    EXPECT_EQ(Data, nullptr);
+    EXPECT_TRUE(stamping.calls.empty());
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_TRUE(chooser()->isVisible());
+}
+
+TEST_F(StartTest, NoCompanyYetSuggestsTheWizard) {
+    startToChooser();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, "Travesa WIZARD");
+    EXPECT_EQ(prompter.shown[0].text,
+              "¡Usted no ha configurado Travesa,\r\n le sugerimos abra el asistente Travesa WIZARD "
+              "para realizar este proceso!");
+    EXPECT_EQ(prompter.shown[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(chooser()->ComboBox1->count(), 1);
+    chooser()->BitBtn1->click();
+    EXPECT_EQ(Data, nullptr);
+}
+
+TEST_F(StartTest, SalirEndsTheProgram) {
+    addCompany(kRfc, "Comercial Uno", {"A"});
+    startToChooser();
+    chooser()->BitBtn5->click();
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(StartTest, CompanyWithoutRegimeGetsTheRegimeDialogFirst) {
+    addCompany(kRfc, "Comercial Uno", {"A"});
+    stamping.replies["A"] = "101 - 25 / 100";
+    fakeForm("TForm2");
+    startToChooser();
+    choose("AAA010101AAA->Comercial Uno");
+    chooser()->BitBtn1->click();
+
+    TRegimenFiscalFrm* dialog = GlobalForm<TRegimenFiscalFrm>::instance();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(bar(), nullptr);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(chooser()->isVisible());
+    // Showing it made the file with an empty entry for the company.
+    IniFile ini(home / "RegimenFiscal.ini");
+    EXPECT_TRUE(ini.valueExists("RegimenFiscal", kRfc));
+    EXPECT_EQ(readRegimen(kRfc), "");
+    EXPECT_EQ(dialog->ComboBox1->currentIndex(), -1);
+    EXPECT_EQ(dialog->ComboBox1->count(), 15);
+
+    dialog->Button1->click();  // nothing chosen: nothing happens
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(bar(), nullptr);
+
+    dialog->ComboBox1->setCurrentIndex(dialog->ComboBox1->findText("ARRENDAMIENTO"));
+    dialog->Button1->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(readRegimen(kRfc), "ARRENDAMIENTO");
+    EXPECT_EQ(Data->regimenFiscal, "ARRENDAMIENTO");
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_TRUE(bar()->isVisible());
+    EXPECT_EQ(opened, std::vector<std::string>{"TForm2"});
+    // The dialog stays allocated for the rest of the run.
+    EXPECT_EQ(GlobalForm<TRegimenFiscalFrm>::instance(), dialog);
+}
+
+TEST_F(StartTest, RegimeDialogClosedWithoutAChoiceStillOpensTheMainFormsOnce) {
+    addCompany(kRfc, "Comercial Uno", {"A"});
+    saveRegimen("BBB010101BBB", "INTERESES");  // another company's line
+    stamping.replies["A"] = "101 - 25 / 100";
+    fakeForm("TForm2");
+    startToChooser();
+    choose("AAA010101AAA->Comercial Uno");
+    chooser()->BitBtn1->click();
+
+    TRegimenFiscalFrm* dialog = GlobalForm<TRegimenFiscalFrm>::instance();
+    ASSERT_TRUE(dialog->isVisible());
+    dialog->close();
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{"TForm2"});
+    EXPECT_EQ(Data->regimenFiscal, "");
+    EXPECT_EQ(readRegimen(kRfc), "");
+    EXPECT_EQ(readRegimen("BBB010101BBB"), "INTERESES");
+    dialog->close();  // a second close opens nothing more
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+}  // namespace
