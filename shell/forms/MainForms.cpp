@@ -15,16 +15,12 @@
 
 namespace travesa::shell {
 
-namespace {
-
 // The forms of this folder that the main bar opens. The forms of the other
 // parts of the program register theirs here as they join it.
 void registerForms() {
     registerFormOpener("TForm3", [] { GlobalForm<TForm3>::open(); });
     registerFormOpener("TAboutMe_QXV", [] { GlobalForm<TAboutMe_QXV>::open(); });
 }
-
-}  // namespace
 
 void openMainForms() {
     GlobalForm<TForm14>::createKept();

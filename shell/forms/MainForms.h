@@ -10,6 +10,9 @@ void openMainForms();
 // company has no regime.
 void showRegimenDialog();
 
+// Registers the openers of the forms the main bar opens.
+void registerForms();
+
 // Program entry: the splash first (shown), then the windows that live for
 // the whole run, created hidden.
 void startTravesa();

@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "FormRegistry.h"
+#include "MainForms.h"
 #include "QtPrompter.h"
 #include "SingleInstance.h"
 #include "TForm14.h"
@@ -116,6 +117,7 @@ void TForm1::FormCreate() {
                 qApp, [] { if (Data) Data->ownerQueue.drain(); }, Qt::QueuedConnection);
         });
     }
+    registerForms();
     refreshActions();
 
     show();
