@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QUrl>
 
@@ -75,6 +76,21 @@ TForm1::TForm1() {
     for (const char* name : {"Action32", "Action8", "Action20"}) ActionToolBar1->addAction(actions_[name]);
     addToolBar(ActionToolBar1);
     ActionToolBar1->hide();
+
+    // Which company is open, under the menu.
+    auto* company = new QLabel(this);
+    company->setObjectName("LabelEmpresa");
+    company->setContentsMargins(12, 6, 12, 6);
+    company->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    company->setTextFormat(Qt::PlainText);
+    if (Data)
+        company->setText(QString::fromStdString(Data->emisor.nombre + "   " + Data->emisor.rfc));
+    QFont big = company->font();
+    big.setPointSize(big.pointSize() + 4);
+    big.setBold(true);
+    company->setFont(big);
+    company->setStyleSheet("color: #123456;");
+    setCentralWidget(company);
 
     auto makeTimer = [this](const char* name, int interval, bool single, void (TForm1::*slot)()) {
         auto* t = new QTimer(this);

@@ -1,6 +1,7 @@
 #include "TForm18.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QScreen>
 
@@ -193,5 +194,13 @@ void TForm18::AbrirMain() {
 }
 
 void TForm18::BitBtn5Click() { endApplication(); }
+
+void TForm18::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && BitBtn1->isEnabled()) {
+        BitBtn1->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 }  // namespace travesa::shell

@@ -43,6 +43,9 @@ public slots:
     void BitBtn1Click();
     void BitBtn5Click();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;  // Enter presses "Entrar"
+
 private:
     void FormCreate();
 

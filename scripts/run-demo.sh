@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# From a fresh Debian 12 machine to Travesa's main bar on the demo company in
+# one command: installs what the build needs, builds, prepares a demo program
+# folder (the demo company "QXV010101000" set up by the configuration
+# wizard's own setup, with seal files made here by OpenSSL, a stamping
+# account and its fiscal regime) and starts Travesa on it.
+#
+# Usage: scripts/run-demo.sh [demo folder]       (default: build/demo)
+# Environment: BUILD (build folder, default build); DEMO_NO_START=1 prepares
+# the folder without starting the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD="${BUILD:-build}"
+DEMO="${1:-$BUILD/demo}"
+
+bash scripts/setup-deps.sh
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$BUILD" -j"$(nproc)" --target Travesa travesa-demo-setup Kestrom program_data
+
+mkdir -p "$DEMO"
+DEMO="$(cd "$DEMO" && pwd)"
+# The data files the installation supplies (stylesheet, layouts).
+cp -rn data/. "$DEMO"/
+
+SEALS="$DEMO/.sellos-demo"
+if [ ! -f "$SEALS/demo.cer" ] || [ ! -f "$SEALS/demo.key" ]; then
+  (
+    umask 077
+    mkdir -p "$SEALS"
+    openssl rand -hex 16 > "$SEALS/llave.pass"
+    openssl rand -hex 16 > "$SEALS/cuenta.pass"
+    # The certificate number is 20 digits; the serial holds their ASCII codes.
+    number=30001000000500003416
+    serial=$(printf '%s' "$number" | od -An -tx1 | tr -d ' \n')
+    cat > "$SEALS/openssl.cnf" <<'CNF'
+[req]
+distinguished_name = dn
+x509_extensions = sello
+prompt = no
+[dn]
+CN = EMPRESA DE DEMOSTRACION SA DE CV
+O = EMPRESA DE DEMOSTRACION SA DE CV
+x500UniqueIdentifier = QXV010101000
+[sello]
+basicConstraints = critical, CA:FALSE
+keyUsage = critical, digitalSignature, nonRepudiation
+CNF
+    openssl req -x509 -config "$SEALS/openssl.cnf" -newkey rsa:2048 -nodes \
+      -keyout "$SEALS/llave.pem" -days 1460 -set_serial "0x$serial" \
+      -outform DER -out "$SEALS/demo.cer" 2>/dev/null
+    # The key as the tax authority hands it out: encrypted PKCS #8, DER.
+    openssl pkcs8 -topk8 -in "$SEALS/llave.pem" -v2 des3 -outform DER \
+      -out "$SEALS/demo.key" -passout "file:$SEALS/llave.pass"
+    rm -f "$SEALS/llave.pem" "$SEALS/openssl.cnf"
+  )
+fi
+
+TRAVESA_HOME="$DEMO" "$BUILD/shell/travesa-demo-setup" \
+  "$SEALS/demo.cer" "$SEALS/demo.key" "$SEALS/llave.pass" "$SEALS/cuenta.pass"
+
+echo "Carpeta de demostración lista: $DEMO"
+if [ "${DEMO_NO_START:-0}" = 1 ]; then
+  exit 0
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No hay pantalla gráfica; para probar sin ella: xvfb-run -a env TRAVESA_HOME=\"$DEMO\" $BUILD/program/Travesa" >&2
+  exit 1
+fi
+TRAVESA_HOME="$DEMO" exec "$BUILD/program/Travesa"
