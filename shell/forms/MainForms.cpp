@@ -40,7 +40,6 @@ void showRegimenDialog() {
 
 void startTravesa() {
     QApplication::setApplicationName(NombreProducto);
-    QApplication::setApplicationDisplayName(NombreProducto);
     // The program ends through "Salir" of the chooser or the main bar's
     // closing, never because its last visible window went away.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -114,6 +114,8 @@ TForm1::~TForm1() {
         Data->ownerQueue.setWakeup(nullptr);
     }
     if (mainBarWindow() == this) setMainBarWindow(nullptr);
+    // The program does not outlive its main bar.
+    endApplication();
 }
 
 void TForm1::FormCreate() {

@@ -91,9 +91,8 @@ TForm18::~TForm18() = default;
 
 void TForm18::FormCreate() {
     // Numbers and dates are written by the locale-independent formatters;
-    // the widgets show "." decimals and "," thousands as well.
-    QLocale::setDefault(QLocale::c());
-    ComboBox1->setPlaceholderText(kPromptEntry);
+    // the widgets speak Spanish and show "." decimals and "," thousands too.
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
 
     const fs::path exe = programFolder();
     for (const char* folder : {"db", "certikey", "pdfexped", "xmlexped", "netdir", "privatedir"}) {

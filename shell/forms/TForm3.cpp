@@ -44,7 +44,7 @@ TForm3::TForm3() {
 void TForm3::Timer1Timer() {
     const DateTime now = defaultClock().localNow();
     const QTime t(now.hour, now.minute, now.second);
-    StaticText2->setText("Hora: " + QLocale::system().toString(t, QLocale::ShortFormat));
+    StaticText2->setText("Hora: " + QLocale().toString(t, QLocale::ShortFormat));
 }
 
 }  // namespace travesa::shell

@@ -1,6 +1,9 @@
 // The main bar: the permission gate over every guarded action, the road of
 // "Crear Velmar", its timers, its own small forms and the closing sequence.
 #include <QLabel>
+#include <QSignalSpy>
+
+#include "SingleInstance.h"
 
 #include "TAboutMe_QXV.h"
 #include "TForm3.h"
@@ -275,6 +278,38 @@ TEST_F(MainBarTest, SalirStartsTheExitTimer) {
     EXPECT_TRUE(bar->Timer1->isActive());
     bar->Timer1Timer();
     EXPECT_EQ(ended, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainBarTest, SecondCopyEndsWhenItsMainBarIsCreatedAndBringsTheFirstToTheFront) {
+    const QString folder = QString::fromStdString(home.path().string());
+    SingleInstanceGuard firstCopy(folder);
+    ASSERT_TRUE(firstCopy.claim({"Travesa"}));
+    QSignalSpy spy(&firstCopy, &SingleInstanceGuard::anotherStarted);
+
+    SingleInstanceGuard secondCopy(folder);
+    TForm1::setInstanceGuard(&secondCopy);
+    bar = openBar(kRfc);
+    TForm1::setInstanceGuard(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(bar->Timer2->isActive());
+    EXPECT_TRUE(spy.count() > 0 || spy.wait(5000));
+}
+
+TEST_F(MainBarTest, FirstCopyComesToTheFrontWhenAnotherStarts) {
+    SingleInstanceGuard guard(QString::fromStdString(home.path().string()));
+    TForm1::setInstanceGuard(&guard);
+    bar = openBar(kRfc);
+    TForm1::setInstanceGuard(nullptr);
+    EXPECT_EQ(ended, 0);
+    bar->showMinimized();
+    emit guard.anotherStarted({"Travesa"});
+    EXPECT_FALSE(bar->isMinimized());
+    EXPECT_TRUE(bar->isVisible());
 }
 
 }  // namespace
