@@ -12,6 +12,11 @@
 
 namespace travesa::shell {
 
+// The screen's work area (without panels), and placing a window in its
+// middle (`wholeScreen`: the middle of the whole screen).
+QRect workArea();
+void centerOnScreen(QWidget* window, bool wholeScreen = false);
+
 // The main bar, once it exists (forms show it again when they close).
 QWidget* mainBarWindow();
 void setMainBarWindow(QWidget* bar);

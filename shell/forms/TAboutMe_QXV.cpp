@@ -1,5 +1,7 @@
 #include "TAboutMe_QXV.h"
 
+#include "FormRegistry.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -49,8 +51,7 @@ TAboutMe_QXV::TAboutMe_QXV() {
     Label3->setText("CFDI: V3.2");
     Label5->setText("Memoria RAM " + QString::fromStdString(memoria) + " MB");
 
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centerOnScreen(this);
 }
 
 }  // namespace travesa::shell

@@ -31,11 +31,6 @@ SingleInstanceGuard*& guardRef() {
     return guard;
 }
 
-QRect workArea() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-}
-
 }  // namespace
 
 void TForm1::setInstanceGuard(SingleInstanceGuard* guard) { guardRef() = guard; }
@@ -247,38 +242,36 @@ void TForm1::Timer5Timer() {
 
 void TForm1::liberaMemoria() { shell::liberaMemoria(); }
 
-void TForm1::showVisorPDF(const std::string& pdfPath) {
+// Replaces the window kept in `slot` with the one `make` returns and shows
+// it modally. These windows are a convenience: a failure shows nothing.
+template <class Make>
+static void showKeptModal(QPointer<QWidget>& slot, Make make) {
     try {
-        delete visorPDF_.data();
-        if (!makeVisorPDF) return;
-        visorPDF_ = makeVisorPDF(this, pdfPath);
-        if (!visorPDF_) return;
-        visorPDF_->repaint();
-        if (auto* dialog = qobject_cast<QDialog*>(visorPDF_.data())) dialog->exec();
-        else {
-            visorPDF_->setWindowModality(Qt::ApplicationModal);
-            visorPDF_->show();
+        delete slot.data();
+        slot = make();
+        if (!slot) return;
+        slot->repaint();
+        if (auto* dialog = qobject_cast<QDialog*>(slot.data())) {
+            dialog->exec();
+        } else {
+            slot->setWindowModality(Qt::ApplicationModal);
+            slot->show();
         }
     } catch (...) {
-        // The preview is a convenience: a failure shows nothing.
     }
+}
+
+void TForm1::showVisorPDF(const std::string& pdfPath) {
+    showKeptModal(visorPDF_, [&]() -> QWidget* {
+        return makeVisorPDF ? makeVisorPDF(this, pdfPath) : nullptr;
+    });
 }
 
 void TForm1::showEnvioCorreo(const std::string& recipient, const std::string& reference,
                              const std::string& cfdName) {
-    try {
-        delete envioCorreo_.data();
-        if (!makeEnvioCorreo) return;
-        envioCorreo_ = makeEnvioCorreo(this, recipient, reference, cfdName);
-        if (!envioCorreo_) return;
-        envioCorreo_->repaint();
-        if (auto* dialog = qobject_cast<QDialog*>(envioCorreo_.data())) dialog->exec();
-        else {
-            envioCorreo_->setWindowModality(Qt::ApplicationModal);
-            envioCorreo_->show();
-        }
-    } catch (...) {
-    }
+    showKeptModal(envioCorreo_, [&]() -> QWidget* {
+        return makeEnvioCorreo ? makeEnvioCorreo(this, recipient, reference, cfdName) : nullptr;
+    });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -1,5 +1,7 @@
 #include "TForm14.h"
 
+#include "FormRegistry.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -14,7 +16,7 @@ TForm14::TForm14() {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::gray);
     setPalette(pal);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+    setGeometry(workArea());
     lower();
 }
 

@@ -1,5 +1,7 @@
 #include "TForm18.h"
 
+#include "FormRegistry.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
@@ -82,8 +84,7 @@ TForm18::TForm18() {
     connect(BitBtn1, &QPushButton::clicked, this, &TForm18::BitBtn1Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TForm18::BitBtn5Click);
 
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centerOnScreen(this);
     FormCreate();
 }
 

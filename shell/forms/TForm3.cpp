@@ -1,5 +1,7 @@
 #include "TForm3.h"
 
+#include "FormRegistry.h"
+
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
@@ -35,8 +37,7 @@ TForm3::TForm3() {
     Timer1->start();
     Timer1Timer();
 
-    QRect area(0, 0, 1024, 768);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
+    const QRect area = workArea();
     const int width = qMax(233, MonthCalendar1->sizeHint().width() + 5);
     setGeometry(area.right() - width + 1, area.top() + 86, width, qMax(206, sizeHint().height()));
 }

@@ -41,8 +41,7 @@ TForm6::TForm6() {
     connect(Timer1, &QTimer::timeout, this, &TForm6::Timer1Timer);
 
     FormCreate();
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    centerOnScreen(this, true);
 }
 
 void TForm6::FormCreate() {

@@ -1,5 +1,7 @@
 #include "TRegimenFiscalFrm.h"
 
+#include "FormRegistry.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -39,8 +41,7 @@ TRegimenFiscalFrm::TRegimenFiscalFrm() {
     Button1->setGeometry(270, 106, 90, 28);
     connect(Button1, &QPushButton::clicked, this, &TRegimenFiscalFrm::Button1Click);
 
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centerOnScreen(this);
 }
 
 void TRegimenFiscalFrm::showEvent(QShowEvent* event) {

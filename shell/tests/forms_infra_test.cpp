@@ -15,6 +15,7 @@
 #include "SingleInstance.h"
 #include "core/FileIO.h"
 #include "shell/Regimen.h"
+#include "shell_fixture.h"
 #include "support/TempProgramFolder.h"
 
 using namespace travesa;
@@ -22,15 +23,7 @@ using namespace travesa::shell;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "shell_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = QApplication::instance()
-                                 ? static_cast<QApplication*>(QApplication::instance())
-                                 : new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return test::qtApp(); }
 
 class SomeForm : public QWidget {
 public:

@@ -41,6 +41,15 @@ protected:
     }
 
     TForm1* bar() { return GlobalForm<TForm1>::instance(); }
+
+    void enterCompanyWithoutRegime() {
+        addCompany(kRfc, "Comercial Uno", {"A"});
+        stamping.replies["A"] = "101 - 25 / 100";
+        fakeForm("TForm2");
+        startToChooser();
+        choose("AAA010101AAA->Comercial Uno");
+        chooser()->BitBtn1->click();
+    }
 };
 
 TEST_F(StartTest, SplashThenChooserThenMainBar) {
@@ -216,12 +225,7 @@ TEST_F(StartTest, SalirEndsTheProgram) {
 }
 
 TEST_F(StartTest, CompanyWithoutRegimeGetsTheRegimeDialogFirst) {
-    addCompany(kRfc, "Comercial Uno", {"A"});
-    stamping.replies["A"] = "101 - 25 / 100";
-    fakeForm("TForm2");
-    startToChooser();
-    choose("AAA010101AAA->Comercial Uno");
-    chooser()->BitBtn1->click();
+    enterCompanyWithoutRegime();
 
     TRegimenFiscalFrm* dialog = GlobalForm<TRegimenFiscalFrm>::instance();
     ASSERT_NE(dialog, nullptr);
@@ -253,13 +257,8 @@ TEST_F(StartTest, CompanyWithoutRegimeGetsTheRegimeDialogFirst) {
 }
 
 TEST_F(StartTest, RegimeDialogClosedWithoutAChoiceStillOpensTheMainFormsOnce) {
-    addCompany(kRfc, "Comercial Uno", {"A"});
     saveRegimen("BBB010101BBB", "INTERESES");  // another company's line
-    stamping.replies["A"] = "101 - 25 / 100";
-    fakeForm("TForm2");
-    startToChooser();
-    choose("AAA010101AAA->Comercial Uno");
-    chooser()->BitBtn1->click();
+    enterCompanyWithoutRegime();
 
     TRegimenFiscalFrm* dialog = GlobalForm<TRegimenFiscalFrm>::instance();
     ASSERT_TRUE(dialog->isVisible());
