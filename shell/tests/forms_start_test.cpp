@@ -273,3 +273,35 @@ TEST_F(StartTest, RegimeDialogClosedWithoutAChoiceStillOpensTheMainFormsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The chooser over the program's own stamping library.
+TEST_F(StartTest, StampingLibraryWelcomesTheDemoCompany) {
+    TForm18::useStampingService(nullptr);
+    addCompany("QXV010101000", "Demostración", {"A"});
+    saveRegimen("QXV010101000", "GENERAL DE LEY P. M.");
+    startToChooser();
+    choose("QXV010101000->Demostración");
+    chooser()->BitBtn1->click();
+    EXPECT_EQ(prompter.messages(), std::vector<std::string>{"Bienvenido a Travesa Timbrado(demo)"});
+    EXPECT_NE(bar(), nullptr);
+}
+
+TEST_F(StartTest, StampingLibraryRefusingTheAccountStillOpensTheMainBar) {
+    TForm18::useStampingService(nullptr);
+    writeStampingAccount({"no es una cuenta", "x"});
+    addCompany(kRfc, "Comercial Uno", {"A"});
+    saveRegimen(kRfc, "ARRENDAMIENTO");
+    startToChooser();
+    choose("AAA010101AAA->Comercial Uno");
+    chooser()->BitBtn1->click();
+    const auto shown = prompter.messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "Usted no dispone de timbrados para facturar.");
+    EXPECT_EQ(shown[1].rfind("Se genero el siguiente error al tratar de conectarse al servidor: \r\n", 0), 0u);
+    EXPECT_NE(shown[1].find("no es un usuario válido"), std::string::npos);
+    EXPECT_NE(bar(), nullptr);
+}
+
+}  // namespace
