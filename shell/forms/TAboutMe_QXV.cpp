@@ -7,7 +7,6 @@
 
 #include "core/Constants.h"
 #include "core/Data.h"
-#include "core/ProgramFolder.h"
 
 namespace travesa::shell {
 
@@ -46,8 +45,7 @@ TAboutMe_QXV::TAboutMe_QXV() {
         memoria = std::to_string(Data->memoriaTotal);
     }
     Label1->setText(QString::fromUtf8("Software: ") + TituloSistema);
-    Label2->setText("Version: " + QString::fromStdString(TData::getFileVersion(executableFolder() /
-                                                                                 NombreProducto)));
+    Label2->setText("Version: " + QString::fromStdString(TData::getFileVersion("/proc/self/exe")));
     Label3->setText("CFDI: V3.2");
     Label5->setText("Memoria RAM " + QString::fromStdString(memoria) + " MB");
 

@@ -69,6 +69,13 @@ TForm1::TForm1() {
     ActionToolBar1 = new QToolBar(this);
     ActionToolBar1->setObjectName("ActionToolBar1");
     for (const char* name : {"Action32", "Action8", "Action20"}) ActionToolBar1->addAction(actions_[name]);
+    ActionToolBar1->addSeparator();
+    for (const char* name : {"Action27", "Action37", "Action13", "Action14"})
+        ActionToolBar1->addAction(actions_[name]);
+    // "Productos": kept hidden, it does nothing.
+    auto* act1 = new QAction("Productos", this);
+    act1->setObjectName("act1");
+    act1->setVisible(false);
     addToolBar(ActionToolBar1);
     ActionToolBar1->hide();
 

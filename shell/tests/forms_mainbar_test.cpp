@@ -9,6 +9,7 @@
 #include "TForm3.h"
 #include "core/FileIO.h"
 #include "core/IniFile.h"
+#include "core/UpdateCheck.h"
 #include "shell/MainActions.h"
 #include "shell_fixture.h"
 
@@ -240,6 +241,7 @@ TEST_F(MainBarTest, OwnFormsOpenOnceAndShowTheBarAgainWhenClosed) {
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->windowTitle().toStdString(), "Acerca de...");
     EXPECT_EQ(about->Label1->text().toStdString(), "Software: Travesa");
+    EXPECT_EQ(about->Label2->text().toStdString(), "Version: " + getVersion());
     EXPECT_EQ(about->Label3->text().toStdString(), "CFDI: V3.2");
     EXPECT_EQ(about->Label5->text().toStdString(),
               "Memoria RAM " + std::to_string(Data->memoriaTotal) + " MB");
