@@ -159,7 +159,8 @@ void TForm18::checaTR() {
 
     StampCheck check;
     try {
-        check = askStamps(stampingService(), readStampingAccount(), Data->claveEmpresa, series);
+        check = askStamps(stampingService(), readStampingAccount(), Data->claveEmpresa,
+                          Data->emisor.rfc, series);
     } catch (const std::exception& e) {
         // The account cannot be read: no series answered; invoicing goes on.
         check = StampCheck{};

@@ -44,12 +44,13 @@ std::vector<std::string> companySeries(TData& data) {
 }
 
 StampCheck askStamps(StampingService& service, const StampingAccount& account,
-                     const std::string& claveEmpresa, const std::vector<std::string>& series) {
+                     const std::string& claveEmpresa, const std::string& rfc,
+                     const std::vector<std::string>& series) {
     StampCheck check;
     for (const std::string& serie : series) {
         std::string reply;
         try {
-            reply = askStampBalance(service, account, claveEmpresa, serie);
+            reply = askStampBalance(service, account, claveEmpresa, serie, rfc);
         } catch (const std::exception& e) {
             // The service could not be reached: this series failed, the
             // others are still asked and invoicing is never locked out.

@@ -305,3 +305,20 @@ TEST_F(StartTest, StampingLibraryRefusingTheAccountStillOpensTheMainBar) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key cannot give back an "&" of the RFC: the service gets the real one.
+TEST_F(StartTest, CompanyWithAmpersandIsAskedAboutWithItsRealRfc) {
+    addCompany("A&B010101AB1", "Ampersand", {"A"});
+    saveRegimen("A_B010101AB1", "INTERESES");
+    stamping.replies["A"] = "101 - 2 / 2";
+    startToChooser();
+    choose("A-B010101AB1->Ampersand");
+    chooser()->BitBtn1->click();
+    ASSERT_EQ(stamping.calls.size(), 1u);
+    EXPECT_EQ(stamping.calls[0].rfc, "A&B010101AB1");
+    EXPECT_EQ(Data->claveEmpresa, "A_B010101AB1");
+}
+
+}  // namespace

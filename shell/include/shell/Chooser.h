@@ -51,8 +51,10 @@ struct StampCheck {
 
 // Asks the service about every series in turn. A series whose reply is not a
 // balance, or whose call fails, counts as failed; the others add their line.
+// `rfc` is the company's real RFC (empty: the key with "_" shown as "-").
 StampCheck askStamps(StampingService& service, const StampingAccount& account,
-                     const std::string& claveEmpresa, const std::vector<std::string>& series);
+                     const std::string& claveEmpresa, const std::string& rfc,
+                     const std::vector<std::string>& series);
 
 // Tells the person the outcome and opens the main forms once (`abrirMain`):
 // the balances (or the demo welcome) when a series answered; otherwise the
