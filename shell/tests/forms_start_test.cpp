@@ -322,3 +322,21 @@ TEST_F(StartTest, CompanyWithAmpersandIsAskedAboutWithItsRealRfc) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StartTest, CompanyTablesThatCannotBeOpenedEndTheProgram) {
+    addCompany(kRfc, "Comercial Uno", {"A"});
+    startToChooser();
+    // The database goes bad between listing the companies and entering one.
+    std::filesystem::remove(home / "db/Travesa.db");
+    writeFileAtomic(home / "db/Travesa.db", std::string(4096, 'x'));
+    choose("AAA010101AAA->Comercial Uno");
+    chooser()->BitBtn1->click();
+    EXPECT_TRUE(prompter.showed("Problemas con las base de datos, reinicie su computador"));
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(stamping.calls.empty());
+    EXPECT_EQ(bar(), nullptr);
+}
+
+}  // namespace
