@@ -52,13 +52,13 @@ void startTravesa() {
 }
 
 void stopTravesa() {
+    GlobalForm<TForm18>::release();  // first, so a splash still up shows nothing
     GlobalForm<TForm6>::release();
     GlobalForm<TForm3>::release();
     GlobalForm<TAboutMe_QXV>::release();
     GlobalForm<TForm1>::release();
     GlobalForm<TRegimenFiscalFrm>::release();
     GlobalForm<TForm14>::release();
-    GlobalForm<TForm18>::release();
     releaseDataModule();
 }
 

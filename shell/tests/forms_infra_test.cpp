@@ -9,9 +9,14 @@
 #include <QFile>
 #include <QLockFile>
 #include <QSignalSpy>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 #include "FormRegistry.h"
+#include "QtPrompter.h"
 #include "SingleInstance.h"
 #include "core/FileIO.h"
 #include "shell/Regimen.h"
@@ -129,3 +134,58 @@ TEST(RegimenTest, FileKeepsOneValuePerCompany) {
     EXPECT_EQ(regimenesFiscales().size(), 15u);
     EXPECT_EQ(regimenesFiscales()[4], "ARRENDAMIENTO");
 }
+
+namespace {
+
+// What the Qt prompter put on the screen, read while its dialog is open.
+struct SeenDialog {
+    QString title, text;
+    Qt::TextFormat format = Qt::AutoText;
+    QLineEdit::EchoMode echo = QLineEdit::Normal;
+};
+
+// Looks at the modal dialog once it is up, then answers it.
+void answerNextDialog(SeenDialog& seen, const QString& typed = {}) {
+    QTimer::singleShot(0, [&seen, typed] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        seen.title = modal->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen.text = box->text();
+            seen.format = box->textFormat();
+            box->accept();
+        } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+            seen.text = input->labelText();
+            seen.echo = input->textEchoMode();
+            input->setTextValue(typed);
+            input->accept();
+        }
+    });
+}
+
+TEST(QtPrompterTest, MessagesArePlainTextAndAccessKeysAreMasked) {
+    app();
+    QtPrompter prompter;
+
+    SeenDialog box;
+    answerNextDialog(box);
+    prompter.message("Timbrado", "<b>304</b> - respuesta del servicio", MsgIcon::Warning);
+    EXPECT_EQ(box.title.toStdString(), "Timbrado");
+    EXPECT_EQ(box.text.toStdString(), "<b>304</b> - respuesta del servicio");
+    EXPECT_EQ(box.format, Qt::PlainText);  // a reply is never read as markup
+
+    SeenDialog key;
+    answerNextDialog(key, "ana#secreta");
+    auto typed = prompter.inputText("Seguridad Travesa", "Introduzca su Clave de Acceso", "", true);
+    EXPECT_EQ(typed, std::optional<std::string>("ana#secreta"));
+    EXPECT_EQ(key.title.toStdString(), "Seguridad Travesa");
+    EXPECT_EQ(key.text.toStdString(), "Introduzca su Clave de Acceso");
+    EXPECT_EQ(key.echo, QLineEdit::Password);
+
+    SeenDialog plain;
+    answerNextDialog(plain, "texto");
+    prompter.inputText("Clientes", "Nombre", "", false);
+    EXPECT_EQ(plain.echo, QLineEdit::Normal);
+}
+
+}  // namespace
