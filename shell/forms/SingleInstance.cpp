@@ -26,7 +26,9 @@ bool SingleInstanceGuard::claim(const QStringList& arguments) {
     lock_ = std::make_unique<QLockFile>(folder_ + QStringLiteral("/.Travesa.lock"));
     // A lock left by a copy that died is taken over (QLockFile checks the pid).
     lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0)) {
+    // A folder where no lock can be made (read-only install) runs unguarded
+    // rather than never starting.
+    if (lock_->tryLock(0) || lock_->error() != QLockFile::LockFailedError) {
         first_ = true;
         const QString name = serverName(folder_);
         QLocalServer::removeServer(name);  // a socket file left by a copy that died

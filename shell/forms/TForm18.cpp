@@ -60,7 +60,7 @@ TForm18::TForm18() {
 
     Label1 = new QLabel(QString::fromUtf8("Razón Social"), this);
     Label1->setObjectName("Label1");
-    Label1->setGeometry(16, 40, 320, 20);
+    Label1->setGeometry(16, 40, 330, 20);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName("ComboBox1");
     ComboBox1->setGeometry(16, 64, 320, 26);

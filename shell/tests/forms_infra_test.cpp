@@ -189,3 +189,14 @@ TEST(QtPrompterTest, MessagesArePlainTextAndAccessKeysAreMasked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SingleInstanceTest, FolderWithoutRoomForTheLockRunsUnguarded) {
+    app();
+    test::TempDir dir;
+    SingleInstanceGuard guard(QString::fromStdString((dir / "no-existe").string()));
+    EXPECT_TRUE(guard.claim({}));
+}
+
+}  // namespace
