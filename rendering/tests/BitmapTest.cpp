@@ -15,7 +15,7 @@ namespace {
 
 // A Windows bitmap file made to order. Pixels are given top row first: palette
 // indexes for 1, 4 and 8 bits, 0xRRGGBB for 24 bits, the raw value for 32.
-struct BmpSpec {
+struct BmpShape {
     int width = 0, height = 0, bits = 24;
     std::vector<uint32_t> pixels;
     std::vector<uint32_t> palette;  // 0xRRGGBB
@@ -34,7 +34,7 @@ void put32(std::string& s, uint32_t v) {
     put16(s, v >> 16);
 }
 
-std::string makeBmp(const BmpSpec& b) {
+std::string makeBmp(const BmpShape& b) {
     std::string header;
     if (b.headerSize == 12) {
         put32(header, 12);
@@ -106,7 +106,7 @@ std::vector<uint32_t> colours(const Bitmap& b) {
 
 struct DecodeCase {
     const char* name;
-    BmpSpec spec;
+    BmpShape shape;
     std::vector<uint32_t> expected;  // 0xRRGGBB, top row first
 };
 
@@ -138,24 +138,24 @@ TEST(Bitmap, DecodesEveryDepth) {
          {0x123456, 0x654321}},
     };
     for (const auto& c : cases) {
-        Bitmap b = decodeBmp(makeBmp(c.spec));
-        EXPECT_EQ(b.width, c.spec.width) << c.name;
-        EXPECT_EQ(b.height, c.spec.height) << c.name;
+        Bitmap b = decodeBmp(makeBmp(c.shape));
+        EXPECT_EQ(b.width, c.shape.width) << c.name;
+        EXPECT_EQ(b.height, c.shape.height) << c.name;
         EXPECT_EQ(colours(b), c.expected) << c.name;
     }
 }
 
 TEST(Bitmap, RefusesWhatItCannotTake) {
-    BmpSpec good{4, 4, 24, std::vector<uint32_t>(16, 0x808080)};
+    BmpShape good{4, 4, 24, std::vector<uint32_t>(16, 0x808080)};
     std::string ok = makeBmp(good);
     ASSERT_NO_THROW(decodeBmp(ok));
 
     std::string notBmp = ok;
     notBmp[0] = 'P';
     std::string truncated = ok.substr(0, ok.size() - 10);
-    BmpSpec sixteen = good;
+    BmpShape sixteen = good;
     sixteen.bits = 16;
-    BmpSpec rle = {4, 4, 8, std::vector<uint32_t>(16, 0), {0, 0xFFFFFF}};
+    BmpShape rle = {4, 4, 8, std::vector<uint32_t>(16, 0), {0, 0xFFFFFF}};
     rle.compression = 1;
     std::string oddHeader = ok;
     oddHeader[14] = 20;
@@ -189,7 +189,7 @@ TEST(Bitmap, RefusesWhatItCannotTake) {
 }
 
 TEST(Bitmap, NoPixelsGivesAnEmptyPicture) {
-    BmpSpec zero{0, 3, 24, {}};
+    BmpShape zero{0, 3, 24, {}};
     EXPECT_TRUE(decodeBmp(makeBmp(zero)).empty());
     EXPECT_TRUE(Bitmap{}.empty());
 }
