@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "PdfInspect.h"
+#include "PdfReadBack.h"
 #include "core/FileIO.h"
 #include "support/FixedClock.h"
 #include "support/RunProgram.h"
