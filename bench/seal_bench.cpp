@@ -25,7 +25,7 @@
 #include <fstream>
 
 #include "core/FileIO.h"
-#include "core/Signer.h"
+#include "cfdi/Signer.h"
 #include "support/FullCfdi.h"
 #include "support/ScriptedPrompter.h"
 #include "support/SealFiles.h"

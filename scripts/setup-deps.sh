@@ -11,7 +11,7 @@ PKGS=(
   zlib1g-dev libjpeg-dev libqrencode-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qpdf poppler-utils zbar-tools python3 python3-aiosmtpd
-  fonts-urw-base35 xvfb xauth
+  fonts-urw-base35 xvfb xauth locales
 )
 missing=()
 for p in "${PKGS[@]}"; do
@@ -23,4 +23,13 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+# A comma-decimal locale, so the tests can check that numbers never follow
+# the system's locale.
+if ! locale -a 2>/dev/null | grep -qi '^es_ES\.utf-\?8$'; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO sed -i 's/^# *\(es_ES.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^es_ES.UTF-8 UTF-8' /etc/locale.gen || echo 'es_ES.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null
 fi

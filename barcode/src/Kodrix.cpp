@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "core/ProgramFolder.h"
-#include "core/QrText.h"
+#include "cfdi/QrText.h"
 #include "qrcodelib.h"
 
 namespace fs = std::filesystem;

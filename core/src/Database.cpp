@@ -73,8 +73,10 @@ Statement& Statement::bind(int index, const DbValue& value) {
 }
 
 Statement& Statement::bind(int index, std::string_view text) {
-    if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
-                          SQLITE_TRANSIENT) != SQLITE_OK)
+    // An empty view may carry no data pointer, which SQLite would bind as
+    // NULL; a text is always bound as a text.
+    const char* data = text.data() ? text.data() : "";
+    if (sqlite3_bind_text64(stmt_, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
         fail(db_, "No se pudo asignar un parámetro");
     return *this;
 }
@@ -135,6 +137,19 @@ int Statement::columnIndex(std::string_view name) const {
     return -1;
 }
 
+std::string Statement::textOf(std::string_view column) const {
+    int i = columnIndex(column);
+    if (i < 0) throw DbError("No existe la columna " + std::string(column));
+    return text(i);
+}
+
+Statement& Statement::bindName(std::string_view name, std::string_view text) {
+    const std::string n(name);
+    int index = sqlite3_bind_parameter_index(stmt_, n.c_str());
+    if (index == 0) throw DbError("No existe el parámetro " + n);
+    return bind(index, text);
+}
+
 bool Statement::isNull(int column) const {
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
@@ -161,10 +176,10 @@ DbValue Statement::value(int column) const {
 
 // ---- Database ----
 
-Database::Database(const std::filesystem::path& file) : path_(file) {
-    int rc = sqlite3_open_v2(file.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+Database::Database(const std::filesystem::path& file, OpenMode mode) : path_(file) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "sin memoria";
         if (db_) sqlite3_close(db_);
@@ -218,7 +233,11 @@ int Database::changes() const { return sqlite3_changes(db_); }
 
 // ---- Transaction ----
 
-Transaction::Transaction(Database& db) : db_(db) {
+Transaction::Transaction(Database& db, Kind kind) : db_(db) {
+    if (kind == Immediate && sqlite3_get_autocommit(db_.handle())) {
+        db_.exec("BEGIN IMMEDIATE");
+        return;
+    }
     static std::atomic<unsigned> counter{0};
     name_ = "sp" + std::to_string(++counter);
     db_.exec("SAVEPOINT " + name_);
@@ -227,6 +246,10 @@ Transaction::Transaction(Database& db) : db_(db) {
 Transaction::~Transaction() {
     if (done_) return;
     try {
+        if (name_.empty()) {
+            db_.exec("ROLLBACK");
+            return;
+        }
         db_.exec("ROLLBACK TO " + name_);
         db_.exec("RELEASE " + name_);
     } catch (...) {
@@ -236,7 +259,7 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-    db_.exec("RELEASE " + name_);
+    db_.exec(name_.empty() ? std::string("COMMIT") : "RELEASE " + name_);
     done_ = true;
 }
 

@@ -5,6 +5,7 @@
 #include "core/Format.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -243,8 +244,11 @@ void IniFile::writeBool(const std::string& section, const std::string& key, bool
 }
 
 void IniFile::writeFloat(const std::string& section, const std::string& key, double value) {
-    char buf[64];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    // INI numbers are plain decimals ("13.1235", "0.0001", "1000000000"):
+    // the shortest text that reads back as the same value, never an exponent.
+    if (!std::isfinite(value)) value = 0;
+    char buf[400];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     writeString(section, key, std::string(buf, ec == std::errc() ? p : buf));
 }
 

@@ -124,7 +124,12 @@ TEST_F(IniTest, TypedValuesWrittenInTheirPlainForms) {
     ini.writeFloat("T", "iva", 0.16);
     ini.writeFloat("T", "big", 1234567.25);
     ini.writeInteger("T", "neg", -42);
-    EXPECT_EQ(disk(), "[T]\r\non=1\r\noff=0\r\niva=0.16\r\nbig=1234567.25\r\nneg=-42\r\n");
+    ini.writeFloat("T", "tiny", 0.0001);
+    ini.writeFloat("T", "huge", 1000000000);
+    ini.writeFloat("T", "rate", 13.1235);
+    ini.writeFloat("T", "one", 1);
+    EXPECT_EQ(disk(), "[T]\r\non=1\r\noff=0\r\niva=0.16\r\nbig=1234567.25\r\nneg=-42\r\n"
+                      "tiny=0.0001\r\nhuge=1000000000\r\nrate=13.1235\r\none=1\r\n");
     EXPECT_DOUBLE_EQ(ini.readFloat("T", "iva"), 0.16);
 }
 

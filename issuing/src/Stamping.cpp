@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/Constants.h"
-#include "core/Data.h"
+#include "company/Data.h"
 #include "core/DataProtect.h"
 #include "core/Encoding.h"
 #include "core/FileIO.h"
@@ -270,7 +270,11 @@ StampOutcome stampComprobanteVelmar(StampingService& service, const StampingAcco
 
     writeBarcode(barcode, request.sealedPath, request.emisorRfc, out);
 
-    out.printCopy = fs::path(replaceAllNoCase(request.sealedPath.string(), "xmlexped", "xmlImpresion"));
+    // The copy keeps the stamped file's RFC folder and name under
+    // xmlImpresion; the path is built from its parts, so a program folder
+    // whose own path holds "xmlexped" is never rewritten.
+    out.printCopy = programFolder() / "xmlImpresion" / request.sealedPath.parent_path().filename() /
+                    request.sealedPath.filename();
     const std::string copy = removeAllNoCase(out.stampedText, kClosingTag) + request.addenda + kClosingTag;
     std::error_code ec;
     fs::create_directories(out.printCopy.parent_path(), ec);

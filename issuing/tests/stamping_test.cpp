@@ -219,6 +219,22 @@ TEST_F(StampRoadTest, VelmarWritesStampedFileThenPrintCopyAndBarcode) {
     EXPECT_EQ(barcodes[0].second, home / "certikey/CFDAAA010101AAA.bmp");
 }
 
+TEST_F(StampRoadTest, PrintCopyStaysInsideAProgramFolderNamedLikeADataFolder) {
+    // The program folder's own path holds "xmlexped" twice.
+    const fs::path site = home / "xmlexped/xmlexped-site";
+    ::setenv("TRAVESA_HOME", site.c_str(), 1);
+    sealedPath = site / "xmlexped/AAA010101AAA/sellado.xml";
+    fs::create_directories(sealedPath.parent_path());
+    writeFileAtomic(sealedPath, sealedDoc());
+    svc.reply = "101 - " + stampedDoc();
+    StampOutcome out = stampComprobanteVelmar(svc, {"AAA010101AAA", "pw"}, request(), barcode);
+    ::setenv("TRAVESA_HOME", home.path().c_str(), 1);
+    ASSERT_TRUE(out.stamped) << out.error;
+    EXPECT_EQ(out.printCopy, site / "xmlImpresion/AAA010101AAA/sellado.xml");
+    EXPECT_TRUE(fs::exists(out.printCopy));
+    EXPECT_FALSE(fs::exists(home / "xmlImpresion"));
+}
+
 TEST_F(StampRoadTest, KorviAppendsClosingTextAndNamesBitmapByKey) {
     svc.reply = "101 - " + stampedDoc();
     StampOutcome out = stampComprobanteKorvi(svc, {"AAA010101AAA", "pw"}, request(), barcode);
@@ -285,10 +301,10 @@ TEST_F(StampRoadTest, MissingOrMalformedSealedFileEndsTheAction) {
 
 // The whole road with the real pieces: sealed by the signer, stamped by the
 // local service, bar code drawn, cadena kept in the data module.
-#include "core/Data.h"
+#include "company/Data.h"
 #include "core/Encoding.h"
 #include "core/Format.h"
-#include "core/Signer.h"
+#include "cfdi/Signer.h"
 #include "support/RunProgram.h"
 #include "support/SealFiles.h"
 

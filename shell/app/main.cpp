@@ -2,17 +2,17 @@
 #include <QApplication>
 
 #include "MainForms.h"
-#include "QtPrompter.h"
-#include "SingleInstance.h"
+#include "ui/QtPrompter.h"
+#include "ui/SingleInstance.h"
 #include "TForm1.h"
 #include "core/ProgramFolder.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    travesa::shell::QtPrompter prompter;
+    travesa::ui::QtPrompter prompter;
     travesa::setDefaultPrompter(&prompter);
 
-    travesa::shell::SingleInstanceGuard guard(
+    travesa::ui::SingleInstanceGuard guard(
         QString::fromStdString(travesa::programFolder().string()));
     travesa::shell::TForm1::setInstanceGuard(&guard);
 

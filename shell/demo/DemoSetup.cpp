@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/Clock.h"
-#include "core/CompanySchema.h"
+#include "company/CompanySchema.h"
 #include "core/Database.h"
 #include "core/FileIO.h"
 #include "core/ProgramFolder.h"

@@ -1,8 +1,5 @@
 #include "FormRegistry.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 namespace travesa::shell {
 
 namespace {
@@ -18,18 +15,6 @@ std::map<std::string, FormOpener>& openers() {
 }
 
 }  // namespace
-
-QRect workArea() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-}
-
-void centerOnScreen(QWidget* window, bool wholeScreen) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = wholeScreen ? screen->geometry() : screen->availableGeometry();
-    window->move(area.center() - window->rect().center());
-}
 
 QWidget* mainBarWindow() { return mainBarRef().data(); }
 void setMainBarWindow(QWidget* bar) { mainBarRef() = bar; }

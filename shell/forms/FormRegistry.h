@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "ui/Windows.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -12,10 +14,9 @@
 
 namespace travesa::shell {
 
-// The screen's work area (without panels), and placing a window in its
-// middle (`wholeScreen`: the middle of the whole screen).
-QRect workArea();
-void centerOnScreen(QWidget* window, bool wholeScreen = false);
+// Window placement lives in ui/; the shell's forms use it unqualified.
+using ui::centerOnScreen;
+using ui::workArea;
 
 // The main bar, once it exists (forms show it again when they close).
 QWidget* mainBarWindow();

@@ -46,7 +46,10 @@ void startTravesa() {
     registerForms();
 
     GlobalForm<TForm6>::createKept()->show();
-    GlobalForm<TForm18>::createKept();
+    // The chooser may ask something while it is made (no companies yet); when
+    // the splash has gone meanwhile, nobody else will show the chooser.
+    TForm18* chooser = GlobalForm<TForm18>::createKept();
+    if (!GlobalForm<TForm6>::instance()) chooser->show();
     GlobalForm<TRegimenFiscalFrm>::createKept();
     GlobalForm<TForm14>::createKept();
 }

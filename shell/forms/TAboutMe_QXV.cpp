@@ -6,7 +6,7 @@
 #include <QScreen>
 
 #include "core/Constants.h"
-#include "core/Data.h"
+#include "company/Data.h"
 
 namespace travesa::shell {
 

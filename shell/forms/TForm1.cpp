@@ -14,26 +14,26 @@
 
 #include "FormRegistry.h"
 #include "MainForms.h"
-#include "QtPrompter.h"
-#include "SingleInstance.h"
+#include "ui/QtPrompter.h"
+#include "ui/SingleInstance.h"
 #include "TForm14.h"
 #include "TForm18.h"
 #include "core/Constants.h"
-#include "core/Data.h"
+#include "company/Data.h"
 #include "shell/MainActions.h"
 
 namespace travesa::shell {
 
 namespace {
 
-SingleInstanceGuard*& guardRef() {
-    static SingleInstanceGuard* guard = nullptr;
+ui::SingleInstanceGuard*& guardRef() {
+    static ui::SingleInstanceGuard* guard = nullptr;
     return guard;
 }
 
 }  // namespace
 
-void TForm1::setInstanceGuard(SingleInstanceGuard* guard) { guardRef() = guard; }
+void TForm1::setInstanceGuard(ui::SingleInstanceGuard* guard) { guardRef() = guard; }
 
 TForm1::TForm1() {
     setObjectName("TForm1");
@@ -145,13 +145,13 @@ void TForm1::FormCreate() {
     if (TForm14* backdrop = GlobalForm<TForm14>::instance()) backdrop->hide();
 
     // A second copy of the program ends here, once the first is in front.
-    if (SingleInstanceGuard* guard = guardRef()) {
+    if (ui::SingleInstanceGuard* guard = guardRef()) {
         if (!guard->claim(QCoreApplication::arguments())) {
             closing_ = true;
             QTimer::singleShot(0, [] { endApplication(); });
             return;
         }
-        connect(guard, &SingleInstanceGuard::anotherStarted, this, [this] { bringToFront(); });
+        connect(guard, &ui::SingleInstanceGuard::anotherStarted, this, [this] { bringToFront(); });
     }
     Timer2->start();
     Timer4->start();
@@ -186,7 +186,7 @@ void TForm1::openForm(const char* formClass) {
     try {
         openRegisteredForm(formClass);
     } catch (const std::exception& e) {
-        showStandardError(e.what());
+        ui::showStandardError(e.what());
     }
 }
 
@@ -219,7 +219,7 @@ void TForm1::executeAction(const QString& qname) {
                 break;
         }
     } catch (const std::exception& e) {
-        showStandardError(e.what());
+        ui::showStandardError(e.what());
     }
 }
 

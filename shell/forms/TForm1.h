@@ -14,9 +14,12 @@
 #include <map>
 #include <string>
 
+namespace travesa::ui {
+class SingleInstanceGuard;
+}
+
 namespace travesa::shell {
 
-class SingleInstanceGuard;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -42,7 +45,7 @@ public:
     void liberaMemoria();
 
     // The guard this program's copy holds; armed when the bar is created.
-    static void setInstanceGuard(SingleInstanceGuard* guard);
+    static void setInstanceGuard(ui::SingleInstanceGuard* guard);
 
     // What the TXT drop-folder cycle runs on each tick of Timer5.
     std::function<void()> txtPoll;

@@ -11,9 +11,9 @@
 #include <filesystem>
 
 #include "MainForms.h"
-#include "QtPrompter.h"
-#include "core/CompanySchema.h"
-#include "core/Data.h"
+#include "ui/QtPrompter.h"
+#include "company/CompanySchema.h"
+#include "company/Data.h"
 #include "core/ProgramFolder.h"
 #include "issuing/Stamping.h"
 #include "shell/Chooser.h"
@@ -105,7 +105,7 @@ void TForm18::FormCreate() {
         ensureCompanyList(*session_);
     } catch (const std::exception& e) {
         session_.reset();
-        showStandardError(e.what());
+        ui::showStandardError(e.what());
     }
     cargaEmpresas();
 }
@@ -118,7 +118,7 @@ void TForm18::cargaEmpresas() {
             for (const std::string& entry : companyEntries(*session_))
                 ComboBox1->addItem(QString::fromStdString(entry));
         } catch (const std::exception& e) {
-            showStandardError(e.what());
+            ui::showStandardError(e.what());
         }
     }
     ComboBox1->setCurrentIndex(0);
@@ -144,7 +144,7 @@ void TForm18::BitBtn1Click() {
         for (const std::string& serie : companySeries(*data))
             ListBox1->addItem(QString::fromStdString(serie));
     } catch (const std::exception& e) {
-        showStandardError(e.what());
+        ui::showStandardError(e.what());
         return;
     }
     checaTR();
@@ -172,7 +172,7 @@ void TForm18::checaTR() {
             AbrirMain();
         } catch (const std::exception& e) {
             Label1->setText(QString::fromUtf8("Error en la conexión intentelo mas tarde."));
-            showStandardError(e.what());
+            ui::showStandardError(e.what());
         }
     });
 }

@@ -8,7 +8,7 @@
 #include "FormRegistry.h"
 #include "TForm18.h"
 #include "core/Constants.h"
-#include "core/UpdateCheck.h"
+#include "company/UpdateCheck.h"
 
 namespace travesa::shell {
 

@@ -9,8 +9,8 @@
 #include <exception>
 
 #include "MainForms.h"
-#include "QtPrompter.h"
-#include "core/Data.h"
+#include "ui/QtPrompter.h"
+#include "company/Data.h"
 #include "shell/Regimen.h"
 
 namespace travesa::shell {
@@ -54,7 +54,7 @@ void TRegimenFiscalFrm::FormShow() {
     try {
         ensureRegimenFile(Data->claveEmpresa);
     } catch (const std::exception& e) {
-        showStandardError(e.what());
+        ui::showStandardError(e.what());
     }
 }
 
@@ -64,7 +64,7 @@ void TRegimenFiscalFrm::Button1Click() {
     try {
         saveRegimen(regimen);
     } catch (const std::exception& e) {
-        showStandardError(e.what());  // the dialog stays open
+        ui::showStandardError(e.what());  // the dialog stays open
         return;
     }
     Data->regimenFiscal = regimen;

@@ -3,9 +3,9 @@
 #include <exception>
 #include <set>
 
-#include "core/CompanySchema.h"
+#include "company/CompanySchema.h"
 #include "core/Constants.h"
-#include "core/Data.h"
+#include "company/Data.h"
 #include "issuing/Stamping.h"
 
 namespace travesa::shell {

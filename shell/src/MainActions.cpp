@@ -2,7 +2,7 @@
 
 #include <malloc.h>
 
-#include "core/Data.h"
+#include "company/Data.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
 

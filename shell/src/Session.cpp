@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/Data.h"
+#include "company/Data.h"
 
 namespace travesa::shell {
 

@@ -3,13 +3,13 @@
 #include <QLabel>
 #include <QSignalSpy>
 
-#include "SingleInstance.h"
+#include "ui/SingleInstance.h"
 
 #include "TAboutMe_QXV.h"
 #include "TForm3.h"
 #include "core/FileIO.h"
 #include "core/IniFile.h"
-#include "core/UpdateCheck.h"
+#include "company/UpdateCheck.h"
 #include "shell/MainActions.h"
 #include "shell_fixture.h"
 
@@ -288,11 +288,11 @@ namespace {
 
 TEST_F(MainBarTest, SecondCopyEndsWhenItsMainBarIsCreatedAndBringsTheFirstToTheFront) {
     const QString folder = QString::fromStdString(home.path().string());
-    SingleInstanceGuard firstCopy(folder);
+    ui::SingleInstanceGuard firstCopy(folder);
     ASSERT_TRUE(firstCopy.claim({"Travesa"}));
-    QSignalSpy spy(&firstCopy, &SingleInstanceGuard::anotherStarted);
+    QSignalSpy spy(&firstCopy, &ui::SingleInstanceGuard::anotherStarted);
 
-    SingleInstanceGuard secondCopy(folder);
+    ui::SingleInstanceGuard secondCopy(folder);
     TForm1::setInstanceGuard(&secondCopy);
     bar = openBar(kRfc);
     TForm1::setInstanceGuard(nullptr);
@@ -303,7 +303,7 @@ TEST_F(MainBarTest, SecondCopyEndsWhenItsMainBarIsCreatedAndBringsTheFirstToTheF
 }
 
 TEST_F(MainBarTest, FirstCopyComesToTheFrontWhenAnotherStarts) {
-    SingleInstanceGuard guard(QString::fromStdString(home.path().string()));
+    ui::SingleInstanceGuard guard(QString::fromStdString(home.path().string()));
     TForm1::setInstanceGuard(&guard);
     bar = openBar(kRfc);
     TForm1::setInstanceGuard(nullptr);

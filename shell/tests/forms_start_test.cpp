@@ -1,16 +1,20 @@
 // Program start: splash, company chooser with its stamp check, the fiscal
 // regime dialog, and the main forms.
+#include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include "TForm14.h"
 #include "TForm6.h"
 #include "TRegimenFiscalFrm.h"
 #include "core/FileIO.h"
 #include "core/IniFile.h"
-#include "core/UpdateCheck.h"
+#include "company/UpdateCheck.h"
 #include "shell/Regimen.h"
 #include "shell_fixture.h"
+#include "ui/QtPrompter.h"
 
 using namespace travesa;
 using namespace travesa::shell;
@@ -51,6 +55,34 @@ protected:
         chooser()->BitBtn1->click();
     }
 };
+
+// A fresh program folder: the chooser warns that no company is set up while
+// it is being made. The warning outlives the splash; afterwards the chooser
+// is on screen (never a process without a window).
+TEST_F(StartTest, EmptyFolderWarningOutlivesTheSplash) {
+    ui::QtPrompter real;
+    setDefaultPrompter(&real);
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        // The splash's three seconds end while the warning waits...
+        if (TForm6* splash = GlobalForm<TForm6>::instance()) splash->Timer1Timer();
+        QTimer::singleShot(50, [&] {
+            // ...then the person answers it.
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen = box->text();
+                box->accept();
+            }
+        });
+    });
+    startTravesa();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(seen.startsWith(QString::fromUtf8("¡Usted no ha configurado"))) << seen.toStdString();
+    EXPECT_EQ(GlobalForm<TForm6>::instance(), nullptr);
+    ASSERT_NE(chooser(), nullptr);
+    EXPECT_TRUE(chooser()->isVisible());
+    EXPECT_EQ(chooser()->ComboBox1->count(), 1);
+}
 
 TEST_F(StartTest, SplashThenChooserThenMainBar) {
     addCompany(kRfc, "Comercial Uno", {"A"});

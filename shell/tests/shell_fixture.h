@@ -16,25 +16,17 @@
 #include "MainForms.h"
 #include "TForm1.h"
 #include "TForm18.h"
-#include "core/CompanySchema.h"
-#include "core/Data.h"
-#include "core/Users.h"
+#include "company/CompanySchema.h"
+#include "company/Data.h"
+#include "company/Users.h"
 #include "issuing/Stamping.h"
 #include "shell/Session.h"
 #include "support/ScriptedPrompter.h"
+#include "support/QtApp.h"
 #include "support/TempProgramFolder.h"
 
 namespace travesa::test {
 
-inline QApplication& qtApp() {
-    static int argc = 1;
-    static char name[] = "shell_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = QApplication::instance()
-                                 ? static_cast<QApplication*>(QApplication::instance())
-                                 : new QApplication(argc, argv);
-    return *a;
-}
 
 // Answers balance questions per series; a series without a reply cannot be
 // reached (the call throws).

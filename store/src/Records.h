@@ -67,7 +67,7 @@ template <class R>
 void fillFromRow(R* r, Statement& row) {
     for (const auto& f : fieldsOf<R>()) {
         if (!f.column) continue;
-        char* value = copyText(row.text(f.column));
+        char* value = copyText(row.textOf(f.column));
         std::free(r->*f.member);
         r->*f.member = value;
     }
@@ -79,7 +79,7 @@ template <class R>
 void bindFields(Statement& s, const R* r) {
     for (const auto& f : fieldsOf<R>()) {
         if (!f.column) continue;
-        s.bind((std::string(":") + f.column).c_str(), arg(r->*f.member));
+        s.bindName((std::string(":") + f.column).c_str(), arg(r->*f.member));
     }
 }
 

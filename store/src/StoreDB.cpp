@@ -57,6 +57,7 @@ L* readList(const std::optional<fs::path>& file, const std::string& sql, Bind bi
     ListBuilder<R, L> list;
     if (file) {
         Database db(*file, OpenMode::Existing);
+        addFoldCollation(db);
         Statement s = db.prepare(sql + rows);
         bind(s);
         list.addRows(s);
@@ -69,6 +70,7 @@ RecordPtr<R> readFirst(const std::optional<fs::path>& file, const std::string& s
     auto r = newRecord<R>();
     if (file) {
         Database db(*file, OpenMode::Existing);
+        addFoldCollation(db);
         Statement s = db.prepare(sql + kFirstRow);
         bind(s);
         if (s.step()) fillFromRow(r.get(), s);
@@ -80,6 +82,7 @@ template <class R>
 Outcome insertRecord(const std::optional<fs::path>& file, const char* table, const R& record) {
     if (!file) return Outcome::Skipped;
     Database db(*file, OpenMode::Existing);
+    addFoldCollation(db);
     Statement s = db.prepare(insertSql<R>(table));
     bindFields(s, &record);
     s.step();
@@ -120,6 +123,7 @@ Outcome StoreDB::createNewFile(std::initializer_list<const char*> createSql) con
     if (storeFileExists(f)) return Outcome::Skipped;
     try {
         Database db(f, OpenMode::Create);
+        addFoldCollation(db);
         Transaction t(db);
         for (const char* sql : createSql) db.exec(sql);
         t.commit();
@@ -135,11 +139,12 @@ Outcome StoreDB::createNewFile(std::initializer_list<const char*> createSql) con
 
 Outcome StoreDB::createTable(const char* table, const char* createSql) const {
     Database db(fileToCreate(), OpenMode::Create);
+    addFoldCollation(db);
     // Looked at before writing, so a store that may only be read still
     // answers that its table exists.
-    if (db.hasTable(table)) return Outcome::Skipped;
+    if (hasTable(db, table)) return Outcome::Skipped;
     Transaction t(db);
-    if (db.hasTable(table)) return Outcome::Skipped;
+    if (hasTable(db, table)) return Outcome::Skipped;
     db.exec(createSql);
     t.commit();
     return Outcome::Done;
@@ -156,6 +161,7 @@ Outcome TClientesDB::saveCliente(const char* const* values) {
                                                "referencia", "localidad", "municipio",  "estado",
                                                "pais",      "codigoPostal"};
     Database db(*f, OpenMode::Existing);
+    addFoldCollation(db);
     Transaction t(db);
     {
         Statement s = db.prepare(
@@ -164,19 +170,19 @@ Outcome TClientesDB::saveCliente(const char* const* values) {
             ":noInterior, :colonia, :referencia, :localidad, :municipio, :estado, :pais, "
             ":codigoPostal, :telefono, :mail)");
         for (size_t i = 0; i < std::size(kAddress); ++i)
-            s.bind((std::string(":") + kAddress[i]).c_str(), arg(values[i + 2]));
-        s.bind(":telefono", "");
-        s.bind(":mail", "");
+            s.bindName((std::string(":") + kAddress[i]).c_str(), arg(values[i + 2]));
+        s.bindName(":telefono", "");
+        s.bindName(":mail", "");
         s.step();
     }
     // The address just inserted, even when an identical one exists already.
-    std::string idDireccion = std::to_string(db.lastInsertId());
+    std::string idDireccion = std::to_string(db.lastInsertRowid());
     {
         Statement s = db.prepare(
             "INSERT INTO cliente (rfc, nombre, idDireccion) VALUES (:rfc, :nombre, :idDireccion)");
-        s.bind(":rfc", arg(values[0]));
-        s.bind(":nombre", arg(values[1]));
-        s.bind(":idDireccion", idDireccion);
+        s.bindName(":rfc", arg(values[0]));
+        s.bindName(":nombre", arg(values[1]));
+        s.bindName(":idDireccion", idDireccion);
         s.step();
     }
     t.commit();
@@ -199,7 +205,7 @@ TComprobanteList* TComprobanteDB::getComprobante() {
 ComprobantePtr TComprobanteDB::getComprobanteByUUID(std::string_view uuid) {
     return readFirst<TComprobante>(existingFile(),
                                    selectSql<TComprobante>(kComprobanteTable) + " WHERE uuid = :uuid COLLATE FOLD",
-                                   [&](Statement& s) { s.bind(":uuid", uuid); });
+                                   [&](Statement& s) { s.bindName(":uuid", uuid); });
 }
 
 // ---- instalment parents ----
@@ -218,13 +224,13 @@ TComprobantePadreList* TComprobantePadreDB::getComprobantesPadre() {
 ComprobantePadrePtr TComprobantePadreDB::getComprobantePadreByUuid(std::string_view uuid) {
     return readFirst<TComprobantePadre>(existingFile(),
                                         selectSql<TComprobantePadre>(kPadreTable) + " WHERE uuid = :uuid COLLATE FOLD",
-                                        [&](Statement& s) { s.bind(":uuid", uuid); });
+                                        [&](Statement& s) { s.bindName(":uuid", uuid); });
 }
 
 TComprobantePadreList* TComprobantePadreDB::getComprobantePadreByLike(std::string_view uuidPrefix) {
     return readList<TComprobantePadre, TComprobantePadreList>(
         existingFile(), selectSql<TComprobantePadre>(kPadreTable) + " WHERE uuid LIKE :uuid ESCAPE '\\'",
-        [&](Statement& s) { s.bind(":uuid", prefixPattern(uuidPrefix)); });
+        [&](Statement& s) { s.bindName(":uuid", prefixPattern(uuidPrefix)); });
 }
 
 ComprobantePadrePtr TComprobantePadreDB::getComprobantePadreBySerieFolio(std::string_view serie,
@@ -233,8 +239,8 @@ ComprobantePadrePtr TComprobantePadreDB::getComprobantePadreBySerieFolio(std::st
         existingFile(),
         selectSql<TComprobantePadre>(kPadreTable) + " WHERE serie = :serie COLLATE FOLD AND folio = :folio COLLATE FOLD",
         [&](Statement& s) {
-            s.bind(":serie", serie);
-            s.bind(":folio", folio);
+            s.bindName(":serie", serie);
+            s.bindName(":folio", folio);
         });
 }
 
@@ -257,14 +263,14 @@ ComprobanteParcialidadPtr TComprobanteParcialidadDB::getComprobanteParcialidadBy
     return readFirst<TComprobanteParcialidad>(
         existingFile(),
         selectSql<TComprobanteParcialidad>(kParcialidadTable) + " WHERE uuidComprobanteParcialidad = :uuid COLLATE FOLD",
-        [&](Statement& s) { s.bind(":uuid", uuid); });
+        [&](Statement& s) { s.bindName(":uuid", uuid); });
 }
 
 TComprobanteParcialidadList* TComprobanteParcialidadDB::getComprobantesParcialidadByPadre(std::string_view uuidPadre) {
     return readList<TComprobanteParcialidad, TComprobanteParcialidadList>(
         existingFile(),
         selectSql<TComprobanteParcialidad>(kParcialidadTable) + " WHERE uuidComprobantePadre = :uuidComprobantePadre",
-        [&](Statement& s) { s.bind(":uuidComprobantePadre", uuidPadre); });
+        [&](Statement& s) { s.bindName(":uuidComprobantePadre", uuidPadre); });
 }
 
 TComprobanteParcialidadList* TComprobanteParcialidadDB::getComprobanteParcialidadBySerieFolioPadre(
@@ -274,8 +280,8 @@ TComprobanteParcialidadList* TComprobanteParcialidadDB::getComprobanteParcialida
         selectSql<TComprobanteParcialidad>(kParcialidadTable) +
             " WHERE seriePadre = :serie COLLATE FOLD AND folioPadre = :folio COLLATE FOLD",
         [&](Statement& s) {
-            s.bind(":serie", serie);
-            s.bind(":folio", folio);
+            s.bindName(":serie", serie);
+            s.bindName(":folio", folio);
         },
         kFirstRow);
 }

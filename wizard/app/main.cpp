@@ -2,7 +2,7 @@
 // main program.
 #include <QApplication>
 
-#include "QtPrompter.h"
+#include "ui/QtPrompter.h"
 #include "core/Clock.h"
 #include "wizard/Setup.h"
 #include "wizardkorvi.h"
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(travesa::wizard::Dedovaz_Idovude));
 
-    travesa::shell::QtPrompter prompter;
+    travesa::ui::QtPrompter prompter;
     travesa::setDefaultPrompter(&prompter);
     travesa::SystemClock clock;
 

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/CompanySchema.h"
+#include "company/CompanySchema.h"
 #include "core/Constants.h"
 #include "core/DataProtect.h"
 #include "core/Database.h"
@@ -15,8 +15,8 @@
 #include "core/Format.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
-#include "core/SealCrypto.h"
-#include "core/Signer.h"
+#include "cfdi/SealCrypto.h"
+#include "cfdi/Signer.h"
 #include "wizard/Signer.h"
 
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "core/Format.h"
-#include "core/SealCrypto.h"
-#include "core/Signer.h"
+#include "cfdi/SealCrypto.h"
+#include "cfdi/Signer.h"
 #include "wizard/Setup.h"
 
 namespace travesa::wizard {

@@ -13,11 +13,12 @@
 
 #include <filesystem>
 
-#include "core/CompanySchema.h"
+#include "company/CompanySchema.h"
 #include "core/Constants.h"
 #include "core/Database.h"
 #include "core/FileIO.h"
 #include "core/IniFile.h"
+#include "support/QtApp.h"
 #include "support/FixedClock.h"
 #include "support/ScriptedPrompter.h"
 #include "support/SealFiles.h"
@@ -31,13 +32,7 @@ using namespace travesa::wizard;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "wizard_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return test::qtApp(); }
 
 class WizardForm : public ::testing::Test {
 protected:

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "core/CompanySchema.h"
+#include "company/CompanySchema.h"
 #include "core/Constants.h"
-#include "core/Data.h"
+#include "company/Data.h"
 #include "core/DataProtect.h"
 #include "core/Database.h"
 #include "core/FileIO.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
-#include "core/Signer.h"
+#include "cfdi/Signer.h"
 #include "support/FixedClock.h"
 #include "support/RunProgram.h"
 #include "support/ScriptedPrompter.h"

@@ -47,6 +47,9 @@ public:
     Statement& bindNull(int index);
     Statement& bindAll(std::initializer_list<DbValue> values);
     Statement& bindAll(const std::vector<DbValue>& values);
+    // Binds a text to a named parameter (":name"); DbError when the
+    // statement has no such parameter.
+    Statement& bindName(std::string_view name, std::string_view text);
 
     // Runs to the next row; false when done. Throws DbError on failure.
     bool step();
@@ -64,16 +67,24 @@ public:
     int64_t integer(int column) const;      // 0 for NULL
     double real(int column) const;          // 0 for NULL
     DbValue value(int column) const;
+    // A column of the current row by name, as text ("" for NULL); DbError
+    // when the row has no such column.
+    std::string textOf(std::string_view column) const;
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
     sqlite3* db_ = nullptr;
 };
 
+enum class OpenMode {
+    Create,   // a missing file is created
+    Existing  // the file must exist
+};
+
 class Database {
 public:
-    // Opens (creating when missing) the database file.
-    explicit Database(const std::filesystem::path& file);
+    // Opens the database file (by default creating it when missing).
+    explicit Database(const std::filesystem::path& file, OpenMode mode = OpenMode::Create);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -100,9 +111,13 @@ private:
 };
 
 // A savepoint: rolled back when destroyed without commit(). Nests.
+// `Immediate` outside any transaction takes the write lock at once (BEGIN
+// IMMEDIATE), so a read followed by a write cannot lose a race to another
+// writer; inside one it is a savepoint like the rest.
 class Transaction {
 public:
-    explicit Transaction(Database& db);
+    enum Kind { Deferred, Immediate };
+    explicit Transaction(Database& db, Kind kind = Deferred);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -110,7 +125,7 @@ public:
 
 private:
     Database& db_;
-    std::string name_;
+    std::string name_;  // empty: a BEGIN IMMEDIATE transaction
     bool done_ = false;
 };
 

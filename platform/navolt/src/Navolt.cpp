@@ -26,13 +26,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/CadenaOriginal.h"
+#include "cfdi/CadenaOriginal.h"
 #include "core/Clock.h"
 #include "core/Encoding.h"
 #include "core/FileIO.h"
 #include "core/Format.h"
 #include "core/IniFile.h"
-#include "core/SealCrypto.h"
+#include "cfdi/SealCrypto.h"
 #include "core/XmlDocument.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/QrText.h"
+#include "cfdi/QrText.h"
 
 namespace travesa {
 

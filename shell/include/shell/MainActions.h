@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Users.h"
+#include "company/Users.h"
 
 namespace travesa {
 class TData;
