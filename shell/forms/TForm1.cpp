@@ -115,7 +115,11 @@ TForm1::~TForm1() {
         Data->onCaptionChange = nullptr;
         Data->ownerQueue.setWakeup(nullptr);
     }
-    if (mainBarWindow() == this) setMainBarWindow(nullptr);
+    if (mainBarWindow() == this) {
+        setMainBarWindow(nullptr);
+        setPdfPreviewHook(nullptr);
+        setMailFormHook(nullptr);
+    }
     // The program does not outlive its main bar.
     endApplication();
 }
@@ -125,6 +129,9 @@ void TForm1::FormCreate() {
     const QRect area = workArea();
     setGeometry(area.left(), area.top(), area.width(), kBarHeight);
     setMainBarWindow(this);
+    setPdfPreviewHook([this](const std::string& pdf) { showVisorPDF(pdf); });
+    setMailFormHook([this](const std::string& recipient, const std::string& reference,
+                           const std::string& cfdName) { showEnvioCorreo(recipient, reference, cfdName); });
 
     if (Data) {
         Data->onCaptionChange = [this](const std::string& caption) {

@@ -1,6 +1,6 @@
-#include "FormRegistry.h"
+#include "ui/FormRegistry.h"
 
-namespace travesa::shell {
+namespace travesa::ui {
 
 namespace {
 
@@ -14,7 +14,34 @@ std::map<std::string, FormOpener>& openers() {
     return map;
 }
 
+PdfPreviewHook& previewHook() {
+    static PdfPreviewHook hook;
+    return hook;
+}
+
+MailFormHook& mailHook() {
+    static MailFormHook hook;
+    return hook;
+}
+
 }  // namespace
+
+void setPdfPreviewHook(PdfPreviewHook hook) { previewHook() = std::move(hook); }
+void setMailFormHook(MailFormHook hook) { mailHook() = std::move(hook); }
+
+bool showPdfPreview(const std::string& pdfPath) {
+    PdfPreviewHook hook = previewHook();  // the hook may replace itself
+    if (!hook) return false;
+    hook(pdfPath);
+    return true;
+}
+
+bool showMailForm(const std::string& recipient, const std::string& reference, const std::string& cfdName) {
+    MailFormHook hook = mailHook();
+    if (!hook) return false;
+    hook(recipient, reference, cfdName);
+    return true;
+}
 
 QWidget* mainBarWindow() { return mainBarRef().data(); }
 void setMainBarWindow(QWidget* bar) { mainBarRef() = bar; }
@@ -42,4 +69,4 @@ bool openRegisteredForm(const std::string& formClass) {
     return true;
 }
 
-}  // namespace travesa::shell
+}  // namespace travesa::ui
