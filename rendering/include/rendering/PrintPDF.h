@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "rendering/Bitmap.h"
+#include "core/Bitmap.h"
 
 namespace travesa {
 

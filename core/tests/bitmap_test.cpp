@@ -1,4 +1,4 @@
-#include "rendering/Bitmap.h"
+#include "core/Bitmap.h"
 
 #include <gtest/gtest.h>
 
