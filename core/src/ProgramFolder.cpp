@@ -1,5 +1,7 @@
 #include "core/ProgramFolder.h"
 
+#include <cctype>
+
 #include <cstdlib>
 #include <system_error>
 
@@ -25,6 +27,18 @@ bool isPlainSegment(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name)
         if (c == '/' || c == '\0' || c == '\\') return false;
+    return true;
+}
+
+bool isValidUuid(std::string_view uuid) {
+    if (uuid.size() != 36) return false;
+    for (size_t i = 0; i < uuid.size(); ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (uuid[i] != '-') return false;
+        } else if (!std::isxdigit(static_cast<unsigned char>(uuid[i]))) {
+            return false;
+        }
+    }
     return true;
 }
 

@@ -221,18 +221,6 @@ std::string buildCadenaTimbre(std::string_view stampedText) {
            stampAttribute(stampedText, "noCertificadoSAT") + "||";
 }
 
-bool isValidUuid(std::string_view uuid) {
-    if (uuid.size() != 36) return false;
-    for (size_t i = 0; i < uuid.size(); ++i) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (uuid[i] != '-') return false;
-        } else if (!std::isxdigit(static_cast<unsigned char>(uuid[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool hasCompleteStamp(std::string_view stampedText) {
     for (const char* name : {"version", "FechaTimbrado", "selloCFD", "noCertificadoSAT", "selloSAT"})
         if (stampAttribute(stampedText, name).empty()) return false;

@@ -21,4 +21,8 @@ std::filesystem::path executableFolder();
 // they become part of a path.
 bool isPlainSegment(std::string_view name);
 
+// True when `uuid` has the 8-4-4-4-12 hexadecimal form of a stamp's UUID
+// (either letter case); only such a UUID becomes part of a path.
+bool isValidUuid(std::string_view uuid);
+
 }  // namespace travesa

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/ProgramFolder.h"
 #include "core/Prompter.h"
 
 namespace travesa {
@@ -69,9 +70,9 @@ std::string buildCadenaTimbre(std::string_view stampedText);
 // The value of one attribute of the first TimbreFiscalDigital; empty if absent.
 std::string stampAttribute(std::string_view stampedText, std::string_view name);
 
-// A stamp with all six attributes and a UUID of the 8-4-4-4-12 form.
+// A stamp with all six attributes and a UUID of the 8-4-4-4-12 form
+// (isValidUuid, core/ProgramFolder.h).
 bool hasCompleteStamp(std::string_view stampedText);
-bool isValidUuid(std::string_view uuid);
 
 // The stamping library's three operations.
 class StampingService {
