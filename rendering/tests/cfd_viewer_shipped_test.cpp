@@ -73,6 +73,7 @@ TEST_F(ShippedLayoutTest, OnePageInvoice) {
     EXPECT_EQ(d.pageCount, 1) << dump(d);
     expectCleanAndReadable(d, {"AAA010101AAA", "BBB020202BBB", inv.uuid, "Tornillo de acero inoxidable", "1,160.00",
                                "MIL CIENTO SESENTA", "PESOS 00/100 MXN"});
+    fs::copy_file(lastPdf, "/tmp/i23-one.pdf", fs::copy_options::overwrite_existing);
     const std::string qr = qrOfFirstPage();
     EXPECT_NE(qr.find("id=" + inv.uuid), std::string::npos) << qr;
     EXPECT_NE(qr.find("re=AAA010101AAA&rr=BBB020202BBB"), std::string::npos) << qr;
