@@ -58,7 +58,7 @@ std::string bmp24(int width, int height, uint8_t r, uint8_t g, uint8_t b);
 std::string templatesXml(const std::vector<std::string>& bitmaps);
 
 class RenderTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override { descripcionAdicional().clear(); }
     void TearDown() override { descripcionAdicional().clear(); }
 
@@ -69,6 +69,8 @@ protected:
                               const std::string& footer = "", const std::string& bodyArren = "",
                               const std::string& cnfg = R"(<cnfg descrip_width="300" total_row="40" fontsize="7"/>)",
                               const std::string& rootAttrs = R"(color="FALSE" blur="FALSE")");
+
+protected:
     // Renders with createPdfConFormato and the given layout text; a plain
     // white background unless one is given.
     pdftest::DrawnPages renderFormato(const Invoice& inv, const std::string& layoutText,
@@ -84,6 +86,16 @@ protected:
     std::filesystem::path lastPdf, lastXml;
     std::filesystem::path logo, kodrix;  // set on the viewer when not empty
 };
+
+// Where the first text equal to `text` lies; -1 when none is drawn.
+inline double xOf(const pdftest::DrawnPages& d, std::string_view text, int page = 0) {
+    auto f = d.find(text, page);
+    return f.empty() ? -1 : f.front().x;
+}
+inline double yOf(const pdftest::DrawnPages& d, std::string_view text, int page = 0) {
+    auto f = d.find(text, page);
+    return f.empty() ? -1 : f.front().y;
+}
 
 // Texts of a page in drawing order, for messages.
 std::string dump(const pdftest::DrawnPages& d, int page = 0);
