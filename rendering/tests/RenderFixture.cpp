@@ -1,5 +1,6 @@
 #include "RenderFixture.h"
 
+#include "core/Bitmap.h"
 #include "core/Encoding.h"
 
 namespace fs = std::filesystem;
@@ -97,20 +98,10 @@ std::string Invoice::xml() const {
 }
 
 std::string bmp24(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
-    const int row = (width * 3 + 3) / 4 * 4;
-    const uint32_t size = 54 + uint32_t(row) * height;
-    std::string out;
-    auto u16 = [&](uint16_t v) { out += char(v & 0xFF), out += char(v >> 8); };
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF); };
-    out += "BM";
-    u32(size), u32(0), u32(54), u32(40), u32(width), u32(height), u16(1), u16(24), u32(0), u32(0), u32(0), u32(0),
-        u32(0), u32(0);
-    for (int y = 0; y < height; ++y) {
-        std::string line(size_t(row), '\0');
-        for (int x = 0; x < width; ++x) line[x * 3] = char(b), line[x * 3 + 1] = char(g), line[x * 3 + 2] = char(r);
-        out += line;
-    }
-    return out;
+    Bitmap picture;
+    picture.width = width, picture.height = height;
+    for (int i = 0; i < width * height; ++i) picture.rgb.insert(picture.rgb.end(), {r, g, b});
+    return encodeBmp(picture);
 }
 
 std::string templatesXml(const std::vector<std::string>& bitmaps) {

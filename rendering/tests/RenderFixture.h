@@ -51,7 +51,7 @@ struct Invoice {
     std::string xml() const;
 };
 
-// A 24-bit BMP of one colour, or with a pixel pattern from `pixel(x, y)`.
+// A 24-bit BMP of one colour.
 std::string bmp24(int width, int height, uint8_t r, uint8_t g, uint8_t b);
 
 // A backgrounds file holding the given bitmaps as Base64 children.
