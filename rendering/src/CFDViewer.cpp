@@ -18,6 +18,7 @@
 #include "rendering/PdfPath.h"
 #include "rendering/PrintPDF.h"
 #include "rendering/TextBlock.h"
+#include "FileCache.h"
 
 namespace fs = std::filesystem;
 
@@ -196,37 +197,29 @@ public:
     // file cannot be read.
     static std::shared_ptr<const Bitmap> get(const fs::path& file, int index,
                                              const std::optional<std::array<uint8_t, 3>>& tint, bool blur) {
-        static std::mutex mutex;
-        static std::map<fs::path, Entry> cache;
-        std::error_code ec;
-        const fs::path key = fs::absolute(file, ec);
-        const auto time = fs::last_write_time(file, ec);
-        const auto size = ec ? 0 : fs::file_size(file, ec);
-        std::lock_guard lock(mutex);
-        Entry& e = cache[key];
-        if (ec || !e.loaded || e.time != time || e.size != size) {
-            e = Entry{};
+        static detail::FileCache<Entry> cache;
+        std::shared_ptr<Entry> e = cache.get(file, [&] {
+            auto entry = std::make_shared<Entry>();
             XmlDocument doc;
             doc.loadFile(file);
             for (XmlElement c : doc.root().children()) {
-                e.texts.push_back(c.text());
-                if (e.texts.size() == 2) break;
+                entry->texts.push_back(trimmed(c.text()));
+                if (entry->texts.size() == 2) break;
             }
-            e.loaded = !ec;
-            e.time = time;
-            e.size = size;
-        }
-        if (static_cast<size_t>(index) >= e.texts.size())
+            return entry;
+        });
+        if (static_cast<size_t>(index) >= e->texts.size())
             throw RenderError(file.filename().string() + ": no tiene el fondo " +
                               (index == 0 ? "de las facturas" : "de las facturas de arrendamiento"));
         const auto variant = std::make_tuple(index, tint.has_value(), tint ? (*tint)[0] : 0, tint ? (*tint)[1] : 0,
                                              tint ? (*tint)[2] : 0, blur);
-        if (auto it = e.prepared.find(variant); it != e.prepared.end()) return it->second;
-        auto bmp = std::make_shared<Bitmap>(decodeBmp(Base64Decode(trimmed(e.texts[index]))));
+        std::lock_guard lock(e->mutex);
+        if (auto it = e->prepared.find(variant); it != e->prepared.end()) return it->second;
+        auto bmp = std::make_shared<Bitmap>(decodeBmp(Base64Decode(e->texts[index])));
         if (tint) tintImagen(*bmp, (*tint)[0], (*tint)[1], (*tint)[2]);
         if (blur) blurImagen(*bmp, 6);
-        if (e.prepared.size() > 8) e.prepared.clear();
-        e.prepared[variant] = bmp;
+        if (e->prepared.size() > 8) e->prepared.clear();
+        e->prepared[variant] = bmp;
         return bmp;
     }
 
@@ -236,11 +229,10 @@ private:
         size_t b = text.find_first_not_of(" \t\r\n"), e = text.find_last_not_of(" \t\r\n");
         return b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
     }
+    // The first two children's texts, and each prepared form made of them.
     struct Entry {
-        bool loaded = false;
-        fs::file_time_type time;
-        uintmax_t size = 0;
         std::vector<std::string> texts;
+        std::mutex mutex;
         std::map<std::tuple<int, bool, uint8_t, uint8_t, uint8_t, bool>, std::shared_ptr<const Bitmap>> prepared;
     };
 };

@@ -3,11 +3,11 @@
 #include <array>
 #include <charconv>
 #include <map>
-#include <mutex>
 #include <string_view>
 
 #include "core/Encoding.h"
 #include "core/XmlDocument.h"
+#include "FileCache.h"
 
 #include <libxml/tree.h>
 
@@ -214,25 +214,8 @@ Layout readLayout(const fs::path& file) {
 }
 
 std::shared_ptr<const Layout> cachedLayout(const fs::path& file) {
-    struct Entry {
-        fs::file_time_type time;
-        uintmax_t size;
-        std::shared_ptr<const Layout> layout;
-    };
-    static std::mutex mutex;
-    static std::map<fs::path, Entry> cache;
-    std::error_code ec;
-    const fs::path key = fs::absolute(file, ec);
-    const auto time = fs::last_write_time(file, ec);
-    const auto size = ec ? 0 : fs::file_size(file, ec);
-    if (ec) return std::make_shared<const Layout>(readLayout(file));  // its error, in its words
-    std::lock_guard lock(mutex);
-    auto it = cache.find(key);
-    if (it != cache.end() && it->second.time == time && it->second.size == size) return it->second.layout;
-    auto layout = std::make_shared<const Layout>(readLayout(file));
-    if (cache.size() > 16) cache.clear();
-    cache[key] = Entry{time, size, layout};
-    return layout;
+    static detail::FileCache<const Layout> cache;
+    return cache.get(file, [&] { return std::make_shared<const Layout>(readLayout(file)); });
 }
 
 void LayoutRegisters::begin(Role role) {

@@ -47,6 +47,7 @@ TEST_F(ClosingTest, DescriptionOnTheCurrentPageThenPagesWithAHead) {
     EXPECT_EQ(xOf(d, "LINEA 26"), 140);
     EXPECT_FALSE(descripcionAdicional().conDescripcion);
     EXPECT_TRUE(descripcionAdicional().texto.empty());
+    EXPECT_FALSE(document.active()) << "the caller's document is left empty";
 
     describe(27);
     d = render(Invoice{}, false);

@@ -57,6 +57,14 @@ TEST_F(LayoutReaderTest, TheLastValueSourceOfAnElementWins) {
     EXPECT_EQ(yOf(d, "AAA010101AAA"), 120.0);
 }
 
+TEST_F(LayoutReaderTest, AnEditedLayoutIsReadAgain) {
+    auto one = renderFormato(Invoice{}, layout(R"(<fieldlbl posx="10" posy="100" size="8" aling="L" label="uno"/>)"));
+    auto two = renderFormato(Invoice{}, layout(R"(<fieldlbl posx="10" posy="100" size="8" aling="L" label="dos"/>)"));
+    EXPECT_EQ(yOf(one, "uno"), 100);
+    EXPECT_EQ(yOf(two, "dos"), 100);
+    EXPECT_EQ(yOf(two, "uno"), -1);
+}
+
 struct BadLayout {
     const char* name;
     std::string text;
