@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "RenderFixture.h"
+#include "support/FullCfdi.h"
 #include "core/Encoding.h"
 #include "rendering/Kodrix.h"
 #include "rendering/PrintPDF.h"
@@ -133,6 +134,23 @@ TEST_F(ShippedLayoutTest, LeaseInvoice) {
     EXPECT_EQ(d.find("DEPOSITO EN GARANTIA RECIBIDO").size() + d.find("Deposito en garantia recibido", 2).size(), 1u);
     const std::string qr = qrOfPage();
     EXPECT_NE(qr.find("9493.330000&id=" + inv.uuid), std::string::npos) << qr;
+}
+
+TEST_F(ShippedLayoutTest, InvoiceWithEveryField) {
+    // Customs data, a property account, discount, transferred, withheld and
+    // local taxes, an addenda of another kind, to the generic receiver.
+    const fs::path xml = folder / "xmlexped" / "AAA010101AAA" / "A123-xml.xml";
+    fs::create_directories(xml.parent_path());
+    writeFileAtomic(xml, fullCfdiXml());
+    TCFDViewer viewer(xml, document);
+    viewer.createPdf();
+    lastPdf = folder / "pdfexped" / "AAA010101AAA" / "A123-xml.pdf";
+    auto d = read(lastPdf);
+    EXPECT_EQ(d.pageCount, 1);
+    expectCleanAndReadable(d, {"Tornillo", "Aduana:Nuevo Laredo", "Descuento:", "50.00", "1,632.50",
+                               "MIL SEISCIENTOS TREINTA Y DOS"});
+    // The generic receiver: no tax rows.
+    EXPECT_TRUE(d.containing("Retenido").empty());
 }
 
 }  // namespace
