@@ -126,7 +126,10 @@ public:
         Role childRole;
         size_t limit = 0;
         const char* what = nullptr;
-        if (n.kind == "fieldconcepts") {
+        // Only a section's own items hold columns, rows or memo parts.
+        if (role != Role::Item) {
+            return n;
+        } else if (n.kind == "fieldconcepts") {
             childRole = Role::Column, limit = kMaxConceptColumns, what = "columnas";
         } else if (n.kind == "fieldtaxes") {
             childRole = Role::Row, limit = kMaxTaxRows, what = "renglones";

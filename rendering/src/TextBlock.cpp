@@ -19,6 +19,8 @@ long long unitsOf(std::string_view utf8) {
     return sum;
 }
 
+constexpr int kMaxJustifyWidth = 8192;  // pixels
+
 int pixels(long long units, int size) { return static_cast<int>(units * size * 4 / 3000); }
 
 }  // namespace
@@ -46,8 +48,10 @@ int findEspacioMenor(std::string_view line) {
 }
 
 void justifyLineas(std::vector<std::string>& lines, int size, int width) {
-    if (lines.size() < 2) return;
     const int blank = getAnchoTexto(" ", size);
+    // A blank that takes no width cannot widen a line, and no box is wider
+    // than a few pages: neither may keep the loop below going for ever.
+    if (lines.size() < 2 || blank <= 0 || width > kMaxJustifyWidth) return;
     for (size_t k = 0; k + 1 < lines.size(); ++k) {
         std::string& line = lines[k];
         int w = getAnchoTexto(line, size);

@@ -101,6 +101,12 @@ TEST(JustifyLineasTest, StopsWhenTheLineCannotComeClose) {
     std::vector<std::string> big{"A B", "x"};
     justifyLineas(big, 60, 169);
     EXPECT_EQ(big[0], "A  B");
+    // A font without width, or a box wider than any page, is left alone.
+    std::vector<std::string> none{"A B", "x"};
+    justifyLineas(none, 0, 200);
+    EXPECT_EQ(none[0], "A B");
+    justifyLineas(none, 10, 2000000000);
+    EXPECT_EQ(none[0], "A B");
 }
 
 Bitmap picture(int w, int h, uint8_t r, uint8_t g, uint8_t b) {

@@ -22,7 +22,8 @@ int findEspacioMenor(std::string_view line);
 // Full justification: every line but the last grows, one blank at a time at
 // the shortest gap (in front of the line when it has none), until its width
 // comes within 10 pixels of `width`. A line that cannot come that close
-// (already too wide, or a blank would jump past the window) is left as it is.
+// (already too wide, or a blank would jump past the window) is left as it is,
+// and so is a block in a font without width or wider than 8192 pixels.
 void justifyLineas(std::vector<std::string>& lines, int size, int width);
 
 // A word-wrapping multi-line box: each added text is a paragraph (line ends
