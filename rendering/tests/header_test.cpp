@@ -4,6 +4,7 @@
 #include "RenderFixture.h"
 #include "core/AmountInWords.h"
 #include "core/Encoding.h"
+#include "rendering/PdfPath.h"
 #include "rendering/PrintPDF.h"
 #include "rendering/TextBlock.h"
 
@@ -236,6 +237,21 @@ TEST_F(HeaderTest, FieldSpecialLabelsMaxlinesAndJustify) {
     ASSERT_EQ(justified.size(), plain.size() - 1);
     EXPECT_LE(std::abs(getAnchoTexto(justified[0], 10) - 150), 10);
     EXPECT_EQ(justified.back(), plain.back());
+}
+
+TEST_F(HeaderTest, CreatePdfNeverWritesOverTheCfdi) {
+    const fs::path xml = writeInvoice(Invoice{}, "factura.txt");
+    const std::string before = readFile(xml);
+    TCFDViewer viewer(folder / "otra" / "factura.txt", document);
+    fs::create_directories(folder / "otra");
+    fs::copy_file(xml, folder / "otra" / "factura.txt");
+    EXPECT_THROW(viewer.createPdf(), PdfPathError);
+    EXPECT_EQ(readFile(folder / "otra" / "factura.txt"), before);
+    // Under xmlexped the PDF goes to the sibling pdfexped, made when missing.
+    TCFDViewer beside(xml, document);
+    beside.createPdf();
+    EXPECT_TRUE(fs::exists(folder / "pdfexped" / "AAA010101AAA" / "factura.txt"));
+    EXPECT_EQ(readFile(xml), before);
 }
 
 }  // namespace
