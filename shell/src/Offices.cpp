@@ -110,7 +110,8 @@ void Offices::load(const std::string& name, OfficeFields& f) {
     }
     {
         Statement st = db.prepare(
-            "SELECT local, muni, edo, pais, cadu, seriecer, sello, certi, pass, tel, mail FROM " +
+            "SELECT local, muni, edo, pais, cadu, seriecer, sello, certi, pass, tel, mail, sucalias "
+            "FROM " +
             data_.Sucursales.quoted() + " WHERE rowid = ?1");
         st.bind(1, *suc);
         if (st.step()) {
@@ -125,6 +126,7 @@ void Offices::load(const std::string& name, OfficeFields& f) {
             f.password = DataProtect::unprotect(st.text(8));
             f.telefono = st.text(9);
             f.email = st.text(10);
+            f.alias = st.text(11);
         }
     }
     if (const auto dir = firstNamed(db, data_.DirSuc, name)) {
