@@ -225,27 +225,22 @@ INSTANTIATE_TEST_SUITE_P(
                 {kMsgNombreRepetido}, {L::Alias}}),
     [](const ::testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
 
-TEST_F(OfficesTest, SecondBranchNamedLikeAnotherOfficeIsRefused) {
-    // Two branches stored by an earlier tool: renaming one to the other's name.
-    addOffice("SUR", "2", stored);
-    addOffice("ESTE", "2", stored);
-    Offices o(*data, prompter, clock);
-    OfficeFields f;
-    o.load("ESTE", f);
-    f.alias = "Sur";
-    const auto suc = dump(data->Sucursales);
-    EXPECT_EQ(o.save(OfficeKind::Sucursal, "ESTE", f).result, SaveResult::Refused);
-    EXPECT_EQ(prompter.messages(), std::vector<std::string>{kMsgNombreRepetido});
-    EXPECT_EQ(dump(data->Sucursales), suc);
-}
-
-TEST_F(OfficesTest, SaveUpdatesOnlyTheOfficeShown) {
+// Two branches stored by an earlier tool; the second one is edited.
+TEST_F(OfficesTest, SaveUpdatesOnlyTheOfficeShownUnderAFreeName) {
     addOffice("SUR", "2", stored);
     addOffice("ESTE", "2", stored);
     Offices o(*data, prompter, clock);
     OfficeFields f;
     o.load("ESTE", f);
     f.municipio = "APODACA";
+
+    f.alias = "Sur";  // the other branch's name
+    const auto suc = dump(data->Sucursales);
+    EXPECT_EQ(o.save(OfficeKind::Sucursal, "ESTE", f).result, SaveResult::Refused);
+    EXPECT_EQ(prompter.messages(), std::vector<std::string>{kMsgNombreRepetido});
+    EXPECT_EQ(dump(data->Sucursales), suc);
+
+    f.alias = "ESTE";
     ASSERT_EQ(o.save(OfficeKind::Sucursal, "ESTE", f).result, SaveResult::Saved);
     EXPECT_EQ(column(data->Sucursales, "ESTE", "muni"), "APODACA");
     EXPECT_EQ(column(data->Sucursales, "SUR", "muni"), "MONTERREY");
