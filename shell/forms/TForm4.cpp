@@ -261,7 +261,7 @@ void TForm4::Button2Click() {
 }
 
 void TForm4::BitBtn4Click() {
-    Edit5->setText(ComboBox1->currentText());
+    KeyFilterValidator::setStored(Edit5, ComboBox1->currentText());
     for (QWidget* w : editables()) w->setEnabled(true);
     if (kind() == OfficeKind::Matriz) {
         Edit5->setEnabled(false);
@@ -321,7 +321,9 @@ OfficeFields TForm4::fields() const {
 }
 
 void TForm4::setFields(const OfficeFields& f) {
-    auto set = [](QLineEdit* e, const std::string& v) { e->setText(QString::fromStdString(v)); };
+    auto set = [](QLineEdit* e, const std::string& v) {
+        KeyFilterValidator::setStored(e, QString::fromStdString(v));
+    };
     set(Edit18, f.calle);
     set(Edit19, f.noExt);
     set(Edit20, f.noInt);

@@ -109,6 +109,14 @@ TEST_F(SettingsFormsTest, OfficeFormShowsTheHeadOfficeReadOnlyAndFiltersKeys) {
     QTest::keyClicks(f->Edit22, "66-220-99");
     EXPECT_EQ(f->Edit22->text(), "662209");
     EXPECT_EQ(f->Edit1->maxLength(), 75);
+
+    // A stored value shows as it stands; only what is typed into it is filtered.
+    Data->KORVIDB().exec("UPDATE AAA010101AAAdbsucursales SET edo = 'MÉXICO'");
+    f->muestradatos("MATRIZ");
+    EXPECT_EQ(f->Edit3->text(), "MÉXICO");
+    f->Edit3->setCursorPosition(0);
+    QTest::keyClicks(f->Edit3, "edo. ");
+    EXPECT_EQ(f->Edit3->text(), "EDO MÉXICO");
     EXPECT_EQ(f->Edit11->maxLength(), 20);
 }
 
