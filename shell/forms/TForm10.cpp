@@ -59,7 +59,8 @@ TForm10::TForm10() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ActionToolBar1);
     layout->addWidget(StringGrid1);
-    resize(total + 30, 320);
+    resize(total + 50, 320);
+    centerOnScreen(this);
     FormCreate();
 }
 

@@ -166,6 +166,8 @@ TForm4::TForm4() {
 
     FormCreate();
     deshabilitar();
+    adjustSize();
+    centerOnScreen(this);
 }
 
 void TForm4::FormCreate() {
