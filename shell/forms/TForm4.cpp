@@ -290,7 +290,9 @@ void TForm4::BitBtn1Click() {
 }
 
 void TForm4::BitBtn3Click() {
-    if (offices_->remove(ComboBox1->currentText().toStdString())) {
+    const SaveResult r = offices_->remove(ComboBox1->currentText().toStdString());
+    if (r == SaveResult::Failed) return;  // nothing deleted; the window stays as it is
+    if (r == SaveResult::Saved) {
         setFields(OfficeFields{});
         DateTimePicker1->setDate(toQDate(defaultClock().localNow()));
     }

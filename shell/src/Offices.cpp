@@ -305,8 +305,8 @@ OfficeSave Offices::save(OfficeKind kind, const std::string& shown, const Office
     return out;
 }
 
-bool Offices::remove(const std::string& shown) {
-    bool removed = false;
+SaveResult Offices::remove(const std::string& shown) {
+    SaveResult result = SaveResult::Refused;
     if (prompter_.ask(caption_, kMsgEliminar) == MsgResult::Yes) {
         const std::string name = trim(shown);
         Database& db = data_.KORVIDB();
@@ -316,14 +316,14 @@ bool Offices::remove(const std::string& shown) {
                 if (const auto rowid = firstNamed(db, *t, name))
                     db.exec("DELETE FROM " + t->quoted() + " WHERE rowid = ?", {*rowid});
             tx.commit();
-            removed = true;
+            result = SaveResult::Saved;
         } catch (const DbError& e) {
             prompter_.message(caption_, e.what(), MsgIcon::Error);
-            return false;
+            return SaveResult::Failed;
         }
     }
     info(kMsgReiniciar, kCaptionReinicio);
-    return removed;
+    return result;
 }
 
 // ---- key filters ----

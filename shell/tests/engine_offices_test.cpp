@@ -329,7 +329,7 @@ TEST_F(OfficesTest, EliminarYesDeletesTheOfficeAndOneSeriesRow) {
     addSerie("SUR", "C", 1, 10);
     Offices o(*data, prompter, clock);
     prompter.answers = {MsgResult::Yes};
-    EXPECT_TRUE(o.remove(" sur "));
+    EXPECT_EQ(o.remove(" sur "), SaveResult::Saved);
     EXPECT_EQ(prompter.shown[0].text, kMsgEliminar);
     EXPECT_EQ(prompter.messages(), std::vector<std::string>{kMsgReiniciar});
     EXPECT_TRUE(o.list(OfficeKind::Sucursal).empty());
@@ -343,9 +343,23 @@ TEST_F(OfficesTest, EliminarNoOrNothingToDelete) {
     const auto suc = dump(data->Sucursales), dir = dump(data->DirSuc);
     Offices o(*data, prompter, clock);
     prompter.answers = {MsgResult::No, MsgResult::Yes};
-    EXPECT_FALSE(o.remove("MATRIZ"));
-    EXPECT_TRUE(o.remove(""));  // an empty branch list: nothing matches
+    EXPECT_EQ(o.remove("MATRIZ"), SaveResult::Refused);
+    EXPECT_EQ(o.remove(""), SaveResult::Saved);  // an empty branch list: nothing matches
     EXPECT_EQ(prompter.messages(), (std::vector<std::string>{kMsgReiniciar, kMsgReiniciar}));
+    EXPECT_EQ(dump(data->Sucursales), suc);
+    EXPECT_EQ(dump(data->DirSuc), dir);
+}
+
+TEST_F(OfficesTest, EliminarRefusedByTheDatabaseDeletesNothing) {
+    addSerie("MATRIZ", "A", 1, 10);
+    db().exec("CREATE TRIGGER stop BEFORE DELETE ON " + data->Series.quoted() +
+              " BEGIN SELECT RAISE(ABORT, 'series protegidas'); END");
+    const auto suc = dump(data->Sucursales), dir = dump(data->DirSuc);
+    Offices o(*data, prompter, clock);
+    prompter.answers = {MsgResult::Yes};
+    EXPECT_EQ(o.remove("MATRIZ"), SaveResult::Failed);
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_NE(prompter.messages()[0].find("series protegidas"), std::string::npos);
     EXPECT_EQ(dump(data->Sucursales), suc);
     EXPECT_EQ(dump(data->DirSuc), dir);
 }

@@ -183,6 +183,25 @@ TEST_F(SettingsFormsTest, NewBranchFromTheForm) {
     EXPECT_EQ(f->ComboBox1->currentText(), "SUR");
 }
 
+TEST_F(SettingsFormsTest, EliminarAnsweredNoStillHidesAndYesClearsTheFields) {
+    open();
+    openRegisteredForm("TForm4");
+    TForm4* f = GlobalForm<TForm4>::instance();
+    f->Action2->trigger();  // unanswered: No
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(prompter.showed(kMsgReiniciar));
+    EXPECT_EQ(f->Edit18->text(), "JUAREZ");
+
+    openRegisteredForm("TForm4");
+    EXPECT_TRUE(f->isVisible());
+    prompter.answers = {MsgResult::Yes};
+    f->Action2->trigger();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->ComboBox1->count(), 0);
+    EXPECT_TRUE(f->Edit12->text().isEmpty());
+    EXPECT_EQ(cell("SELECT count(*) FROM AAA010101AAAdbsucursales"), "0");
+}
+
 TEST_F(SettingsFormsTest, SeriesListAddsThroughTheEditorAndDeletesFromTheRow) {
     open();
     openRegisteredForm("TForm10");

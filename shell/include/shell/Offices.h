@@ -96,8 +96,10 @@ public:
     OfficeSave save(OfficeKind kind, const std::string& shown, const OfficeFields& f);
 
     // "Eliminar": asks, then deletes the office's rows (its office row, its
-    // address row and its first series row). True when deleted.
-    bool remove(const std::string& shown);
+    // address row and its first series row) in one transaction; the restart
+    // message follows whatever the answer. Saved when deleted, Refused when
+    // answered No, Failed (nothing deleted) when the database refused.
+    SaveResult remove(const std::string& shown);
 
     const std::string& caption() const { return caption_; }
 
