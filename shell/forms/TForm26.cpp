@@ -3,7 +3,6 @@
 #include "FormRegistry.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -64,11 +63,7 @@ TForm26::TForm26() {
     BitBtn2->setObjectName("BitBtn2");
     connect(BitBtn1, &QPushButton::clicked, this, &TForm26::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm26::BitBtn2Click);
-    ui::setDialogButtons(this, BitBtn1, BitBtn2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    QHBoxLayout* buttons = ui::setDialogButtons(this, BitBtn1, BitBtn2);
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(acttb1);

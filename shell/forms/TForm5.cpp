@@ -5,7 +5,6 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -70,12 +69,8 @@ TForm5::TForm5() {
     BitBtn2->setObjectName("BitBtn2");
     connect(BitBtn1, &QPushButton::clicked, this, &TForm5::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm5::BitBtn2Click);
-    ui::setDialogButtons(this, BitBtn1, BitBtn2);
+    QHBoxLayout* buttons = ui::setDialogButtons(this, BitBtn1, BitBtn2);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(ToolBar1);
     layout->addWidget(group("Dolar Estadounidense USD", Edit1, Edit2));

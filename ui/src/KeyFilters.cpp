@@ -32,9 +32,14 @@ private:
 
 }  // namespace
 
-void setDialogButtons(QWidget* form, QPushButton* defaultButton, QPushButton* cancelButton) {
-    if (defaultButton) defaultButton->setDefault(true);
+QHBoxLayout* setDialogButtons(QWidget* form, QPushButton* defaultButton, QPushButton* cancelButton) {
+    defaultButton->setDefault(true);
     form->installEventFilter(new DialogKeys(form, defaultButton, cancelButton));
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(defaultButton);
+    row->addWidget(cancelButton);
+    return row;
 }
 
 }  // namespace travesa::ui

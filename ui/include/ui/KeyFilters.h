@@ -3,6 +3,7 @@
 // whether a text may stand in a field (a keystroke that would make it
 // unacceptable is dropped), and the Enter and Escape keys of a form that
 // press its default and cancel buttons.
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QValidator>
 #include <QWidget>
@@ -25,7 +26,8 @@ private:
 };
 
 // Enter (either key) that no control of `form` takes clicks `defaultButton`;
-// Escape clicks `cancelButton`. Either may be null.
-void setDialogButtons(QWidget* form, QPushButton* defaultButton, QPushButton* cancelButton);
+// Escape clicks `cancelButton`. Returns the row that holds both buttons at
+// its right end, for the form's layout.
+QHBoxLayout* setDialogButtons(QWidget* form, QPushButton* defaultButton, QPushButton* cancelButton);
 
 }  // namespace travesa::ui
