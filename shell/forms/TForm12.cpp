@@ -37,11 +37,13 @@ TForm12::TForm12() {
     GroupBox2->setObjectName("GroupBox2");
     ComboBox1 = new QComboBox(GroupBox2);
     ComboBox1->setObjectName("ComboBox1");
+    ComboBox1->setMinimumWidth(200);
     Button2 = new QPushButton(QString::fromUtf8("Agregar Personalización"), GroupBox2);
     Button2->setObjectName("Button2");
     connect(Button2, &QPushButton::clicked, this, &TForm12::Button2Click);
     PageControl1 = new QTabWidget(GroupBox2);
     PageControl1->setObjectName("PageControl1");
+    PageControl1->setMinimumWidth(500);  // the five tabs side by side
     auto tab = [this](const char* title, const char* list) {
         auto* page = new QWidget(PageControl1);
         auto* box = new QVBoxLayout(page);

@@ -146,6 +146,8 @@ ImportResult importPack(const fs::path& source, Prompter& prompter) {
         std::string pattern = (folder / ".importando-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) fail("No se pudo crear una carpeta en", folder);
         work = pattern;
+        // The work folder is made private; the pack it becomes is read by every user.
+        if (::chmod(work.c_str(), 0755) != 0) fail("No se pudo preparar", work);
         for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
             const std::string file = entry.path().filename().string();
             if (file.empty() || file.front() == '.') continue;

@@ -198,6 +198,8 @@ TEST_F(PackTest, ImportCopiesOnlyTheRegularVisibleFiles) {
               (std::vector<std::string>{"fondo.bmp", "invoiceFormat.xml"}));
     EXPECT_EQ(disk(personalizacionesPath() / "Azul/invoiceFormat.xml"), "<formato/>");
     EXPECT_FALSE(fs::is_symlink(personalizacionesPath() / "Azul/fondo.bmp"));
+    EXPECT_EQ(fs::status(personalizacionesPath() / "Azul").permissions() & fs::perms::all,
+              fs::perms(0755));
 }
 
 TEST_F(PackTest, AnExistingPackIsLeftAsItIsWhateverItsLetterCase) {
