@@ -5,7 +5,6 @@
 
 #include "core/Format.h"
 #include "core/IniFile.h"
-#include "core/ProgramFolder.h"
 
 namespace travesa::shell {
 
@@ -30,14 +29,15 @@ constexpr Slot kSlots[] = {
 
 }  // namespace
 
-std::filesystem::path divisasFilePath() { return programPath(kDivisasFile); }
-
 bool divisasFileExists() { return IniFile(divisasFilePath()).fileExists(); }
 
 RateTexts readDivisas() {
-    const IniFile ini(divisasFilePath());
+    const TiposDeCambio t = readTiposDeCambio();
     RateTexts out;
-    for (const Slot& s : kSlots) out[s.field] = formatFloat(kShown, ini.readFloat(s.section, s.key, 1.0));
+    out[VentaUSD] = formatFloat(kShown, t.ventaUSD);
+    out[CompraUSD] = formatFloat(kShown, t.compraUSD);
+    out[VentaEUR] = formatFloat(kShown, t.ventaEUR);
+    out[CompraEUR] = formatFloat(kShown, t.compraEUR);
     return out;
 }
 

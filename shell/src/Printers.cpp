@@ -1,7 +1,6 @@
 #include "shell/Printers.h"
 
 #include "core/IniFile.h"
-#include "core/ProgramFolder.h"
 
 namespace travesa::shell {
 
@@ -18,19 +17,7 @@ void writeChoice(IniFile& ini, bool escPos, const std::string& port) {
 
 }  // namespace
 
-std::filesystem::path printersFilePath() { return programPath(kPrintersFile); }
-
 bool printersFileExists() { return IniFile(printersFilePath()).fileExists(); }
-
-PrinterSettings readPrinters() {
-    const IniFile ini(printersFilePath());
-    PrinterSettings s;
-    s.always = ini.readBool(kPrinter, "always", s.always);
-    s.driver = ini.readInteger(kMiniprinter, "driver", s.driver);
-    s.port = ini.readString(kMiniprinter, "port", s.port);
-    s.interlineado = ini.readInteger(kMiniprinter, "interlineado", s.interlineado);
-    return s;
-}
 
 bool isInterlineadoText(std::string_view text) {
     return text.size() <= 3 && text.find_first_not_of("0123456789") == std::string_view::npos;

@@ -1,16 +1,18 @@
 #pragma once
 // The exchange rates in pesos of the two foreign currencies invoices may
 // carry, kept for the whole installation in "divisas.ini" of the program
-// folder: sections DivisasVenta and DivisasCompra, keys USD and EUR.
+// folder: sections DivisasVenta and DivisasCompra, keys USD and EUR. Their
+// reader, for the issuing roads too, is readTiposDeCambio().
 #include <array>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "company/ProgramSettings.h"
+
 namespace travesa::shell {
 
-inline constexpr const char* kDivisasFile = "divisas.ini";
 inline constexpr int kRateFieldWidth = 10;  // characters a rate field takes when typed
 
 // The four rates in the order of the form's fields: US dollar sale and
@@ -24,7 +26,6 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
-std::filesystem::path divisasFilePath();
 bool divisasFileExists();
 
 // The stored rates shown with six decimals ("########0.000000"); a missing

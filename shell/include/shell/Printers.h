@@ -2,23 +2,17 @@
 // How invoices are printed as receipt tickets, kept for the whole
 // installation in "printers.ini" of the program folder: section Miniprinter
 // (driver, port, interlineado, alto, ancho) and section Printer (always).
+// Its reader, for the issuing roads too, is readPrinters().
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "company/ProgramSettings.h"
+
 namespace travesa::shell {
 
-inline constexpr const char* kPrintersFile = "printers.ini";
 inline constexpr int kPrinterPortWidth = 4;  // characters of the port as typed
-
-struct PrinterSettings {
-    int driver = 1;            // 1: ESC/POS text straight to the port; 2: the system's printer driver
-    std::string port = "LPT1";
-    int interlineado = 12;     // line spacing
-    bool always = false;       // print every stamped invoice as a ticket
-    bool escPos() const { return driver == 1; }
-};
 
 // The line-spacing field holds no whole number from 0 to 255.
 class LineSpacingError : public std::invalid_argument {
@@ -26,11 +20,7 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
-std::filesystem::path printersFilePath();
 bool printersFileExists();
-
-// The stored settings; a missing file or key gives its default.
-PrinterSettings readPrinters();
 
 // Whether typed text may stand in the line-spacing field: up to three digits.
 bool isInterlineadoText(std::string_view text);
