@@ -159,6 +159,15 @@ TEST_F(SettingsFormsTest, PrintersDriverThreeAcpetarAndABadLineSpacing) {
     EXPECT_EQ(disk(printersFilePath()), before);
     EXPECT_EQ(prompter.messages(), std::vector<std::string>{"El interlineado debe ser un número entero de 0 a 255"});
     EXPECT_TRUE(f->isVisible());
+
+    // Enter on the focused "Cancelar" presses it, not the default button.
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    f->BitBtn2->setFocus();
+    QTest::keyClick(f->BitBtn2, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(GlobalForm<TForm26>::instance(), nullptr);
+    EXPECT_EQ(disk(printersFilePath()), before);
 }
 
 // ---- TForm35 ----

@@ -1,5 +1,6 @@
 #include "ui/KeyFilters.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 
@@ -19,8 +20,13 @@ protected:
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & ~Qt::KeypadModifier) return false;
         QPushButton* button = nullptr;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) button = ok_;
-        else if (key->key() == Qt::Key_Escape) button = cancel_;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Enter on a button that has the focus presses that button.
+            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            button = focused && static_cast<QWidget*>(parent())->isAncestorOf(focused) ? focused : ok_.data();
+        } else if (key->key() == Qt::Key_Escape) {
+            button = cancel_;
+        }
         if (!button || !button->isEnabled()) return false;
         button->click();
         return true;
