@@ -57,7 +57,7 @@ std::string PrintCopyCfdi::toXml() const {
          attr("condicionesDePago", condicionesDePago) + attr("subTotal", subTotal) + attr("descuento", descuento) +
          attr("motivoDescuento", motivoDescuento) + attr("TipoCambio", tipoCambio) + attr("Moneda", moneda) +
          attr("total", total) + attr("tipoDeComprobante", tipoDeComprobante) +
-         " metodoDePago=\"01\" LugarExpedicion=\"Monterrey, N.L.\">\n";
+         " metodoDePago=\"01\" LugarExpedicion=\"Monterrey, N.L.\"" + extraRootAttributes + ">\n";
     x += "  <cfdi:Emisor" + attr("rfc", rfcEmisor) + attr("nombre", nombreEmisor) + ">\n"
          "    <cfdi:DomicilioFiscal calle=\"Av. Constitución\" noExterior=\"100\" colonia=\"Centro\""
          " municipio=\"Monterrey\" estado=\"Nuevo León\" pais=\"México\" codigoPostal=\"64000\"/>\n"
@@ -111,6 +111,7 @@ std::string PrintCopyCfdi::toXml() const {
                  attr("TasadeTraslado", t.tasa) + attr("Importe", t.importe) + "/>\n";
         x += "    </implocal:ImpuestosLocales>\n";
     }
+    x += extraComplemento;
     x += "  </cfdi:Complemento>\n";
     if (addenda) {
         x += "  <cfdi:Addenda xmlns:addenda=\"http://www.travesa.mx/addenda\">\n"

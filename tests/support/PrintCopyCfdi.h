@@ -36,6 +36,8 @@ struct PrintCopyCfdi {
     std::string condicionesDePago;
     std::string uuid = "6F8B2C1A-3D4E-4F50-8A9B-0C1D2E3F4A5B";
     bool stamped = true;
+    std::string extraRootAttributes;  // written as they stand, e.g. " NumCtaPago=\"1234\""
+    std::string extraComplemento;     // elements written as they stand inside cfdi:Complemento
 
     std::vector<Concepto> conceptos{Concepto{}};
     std::vector<Tax> traslados{{"IVA", "16.00", "160.00"}};
