@@ -118,7 +118,7 @@ void TPDF::ImprimeLineaConcepto(TColumnasConceptos& columnas, int nLinea) {
         if (!memo || !lines || lines->empty())
             throw RenderError(std::string("La plantilla no tiene la columna ") + key + " en body");
         std::string line = std::move(lines->front());
-        lines->erase(lines->begin());
+        lines->pop_front();
         const std::string_view k = key;
         if ((k == "valorUnitario" || k == "importe") && !line.empty()) line = formatImporte(line);
         printLineaMemo(**memo, line, nLinea);

@@ -2,6 +2,7 @@
 // The layout template of the PDF library: three sections of items placed in
 // PDF points (allPages on every page, lastPage once, body for the concept
 // rows), read from a customisation's XML file or from the built-in template.
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -96,7 +97,7 @@ struct TElementos {
     std::vector<TMemo> listaMemo;
 };
 
-using TLineas = std::vector<std::string>;
+using TLineas = std::deque<std::string>;
 
 // The concept columns of one rendering: column key to the body memo that
 // formats it, and the same key to the column's printed lines.
