@@ -2,11 +2,10 @@
 // items print, where they land, and how the body flows over pages.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <algorithm>
 #include <functional>
 
+#include "PdfTestSupport.h"
 #include "core/FileIO.h"
 #include "render/CFDViewer.h"
 #include "render/RenderError.h"
@@ -25,21 +24,6 @@ struct Recorded : LayoutRecorder {
     std::vector<TLayoutPanel> pages;
     void record(const std::vector<TLayoutPanel>& p) override { pages = p; }
 };
-
-std::string png(int width, int height) {
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 128);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    std::string out(size, '\0');
-    png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
-}
 
 class Rendering {
 public:
@@ -270,11 +254,11 @@ TEST(CFDViewer, TheBodyFlowsOverPagesAndTheLastPageComesOnce) {
 
 TEST(CFDViewer, PicturesAndMissingItems) {
     Rendering r;
-    const std::string small = png(6, 4);
+    const std::string small = vistrel::test::makePng(6, 4);
     fs::create_directories(r.dir / "Logo" / "AAA010101AAA");
     travesa::writeFileAtomic(r.dir / "Logo" / "AAA010101AAA" / "logo.png", small);
-    travesa::writeFileAtomic(r.dir / "logo.png", png(8, 8));
-    travesa::writeFileAtomic(r.dir / "GRANDE.PNG", png(9, 9));
+    travesa::writeFileAtomic(r.dir / "logo.png", vistrel::test::makePng(8, 8));
+    travesa::writeFileAtomic(r.dir / "GRANDE.PNG", vistrel::test::makePng(9, 9));
     travesa::writeFileAtomic(r.dir / "foto.tif", small);
     fs::create_directories(r.dir / "sub");
     travesa::writeFileAtomic(r.dir / "sub" / "a.png", small);

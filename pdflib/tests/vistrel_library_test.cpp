@@ -68,31 +68,6 @@ std::string builtInWith(const std::string& from, const std::string& to) {
     return t.replace(at, from.size(), to);
 }
 
-// A 60 x 40 PNG with transparency, made with the tool's own route: a PNG of
-// the built-in background, cut down is too big to inline, so the library's
-// PNG decoder is fed a file written by libpng here.
-std::string smallPng();
-
-}  // namespace
-
-#include <png.h>
-
-namespace {
-std::string smallPng() {
-    std::vector<uint8_t> rgba(60 * 40 * 4, 0);
-    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 200, rgba[i + 3] = (i / 4) % 60 < 30 ? 255 : 0;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 60;
-    image.height = 40;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    std::string out(size, '\0');
-    png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
-}
 }  // namespace
 
 TEST_F(VistrelLibrary, RendersTheBuiltInLayoutWithItsBarCode) {
@@ -200,7 +175,7 @@ TEST_F(VistrelLibrary, FailuresLeaveTheEarlierPdfAndTheProgramFolderAlone) {
 }
 
 TEST_F(VistrelLibrary, ACustomisationWithAndWithoutItsBackground) {
-    const std::string png = smallPng();
+    const std::string png = vistrel::test::makePng(60, 40);
     const std::string custom = builtInWith("<field campo=\"Emisor|nombre\"", "<field campo=\"Emisor|nombre\" label=\"Emisor:\"");
     addCustomisation("Propia", custom, &png);
     addCustomisation("SinFondo", custom, nullptr);
@@ -221,7 +196,7 @@ TEST_F(VistrelLibrary, ACustomisationWithAndWithoutItsBackground) {
 }
 
 TEST_F(VistrelLibrary, LogoOfTheCompanyFromTheProgramFolder) {
-    const std::string png = smallPng();
+    const std::string png = vistrel::test::makePng(60, 40);
     fs::create_directories(program / "Logo" / "AAA010101AAA");
     travesa::writeFileAtomic(program / "Logo" / "AAA010101AAA" / "logo.png", png);
     const fs::path xml = writeXml(PrintCopyCfdi().toXml());

@@ -48,19 +48,35 @@ Item readItem(const XmlElement& e, Map map) {
 #define TEXT(attr, prop) if (n == attr) return Target{&i.prop, nullptr};
 #define NUM(attr, prop) if (n == attr) return Target{nullptr, &i.prop};
 
+// The placement and font attributes every text item carries.
+template <class Item>
+Target boxTarget(Item& i, const std::string& n) {
+    NUM("x", x) NUM("y", y) NUM("width", width) NUM("size", size)
+    TEXT("color", color) TEXT("fuente", fuente) TEXT("alineacion", alineacion) TEXT("tipoFuente", tipoFuente)
+    return Target{};
+}
+
+// An addenda slot: a text item with an id and a default text.
+template <class Item>
+auto slotReader(std::string Item::*id) {
+    return [id](Item& i, const std::string& n) {
+        if (n == "id") return Target{&(i.*id), nullptr};
+        TEXT("default", campoDefault)
+        return boxTarget(i, n);
+    };
+}
+
 TField readField(const XmlElement& e) {
     return readItem<TField>(e, [](TField& i, const std::string& n) {
-        TEXT("campo", campo) NUM("x", x) NUM("y", y) TEXT("color", color) TEXT("fuente", fuente) NUM("size", size)
-        TEXT("alineacion", alineacion) TEXT("label", labelField) TEXT("tipoFuente", tipoFuente) NUM("width", width)
-        return Target{};
+        TEXT("campo", campo) TEXT("label", labelField)
+        return boxTarget(i, n);
     });
 }
 
 TMemo readMemo(const XmlElement& e) {
     TMemo memo = readItem<TMemo>(e, [](TMemo& i, const std::string& n) {
-        TEXT("campo", campo) NUM("x", x) NUM("y", y) TEXT("color", color) TEXT("fuente", fuente) NUM("size", size)
-        TEXT("alineacion", alineacion) TEXT("tipoFuente", tipoFuente) NUM("width", width) NUM("renglon", renglon)
-        return Target{};
+        TEXT("campo", campo) NUM("renglon", renglon)
+        return boxTarget(i, n);
     });
     for (const XmlElement& child : e.children()) memo.fields.push_back(readField(child));
     return memo;
@@ -73,37 +89,10 @@ TImagen readImagen(const XmlElement& e) {
     });
 }
 
-TCampoAdicional readCampoAdicional(const XmlElement& e) {
-    return readItem<TCampoAdicional>(e, [](TCampoAdicional& i, const std::string& n) {
-        TEXT("id", idCampoAdicional) NUM("x", x) NUM("y", y) TEXT("color", color) TEXT("fuente", fuente)
-        NUM("size", size) TEXT("alineacion", alineacion) TEXT("default", campoDefault) TEXT("tipoFuente", tipoFuente)
-        NUM("width", width)
-        return Target{};
-    });
-}
-
-TEtiqueta readEtiqueta(const XmlElement& e) {
-    return readItem<TEtiqueta>(e, [](TEtiqueta& i, const std::string& n) {
-        TEXT("id", idEtiqueta) NUM("x", x) NUM("y", y) TEXT("color", color) TEXT("fuente", fuente) NUM("size", size)
-        TEXT("alineacion", alineacion) TEXT("default", campoDefault) TEXT("tipoFuente", tipoFuente) NUM("width", width)
-        return Target{};
-    });
-}
-
-TLeyenda readLeyenda(const XmlElement& e) {
-    return readItem<TLeyenda>(e, [](TLeyenda& i, const std::string& n) {
-        TEXT("id", idLeyenda) NUM("x", x) NUM("y", y) TEXT("color", color) TEXT("fuente", fuente) NUM("size", size)
-        TEXT("alineacion", alineacion) NUM("width", width) TEXT("default", campoDefault) TEXT("tipoFuente", tipoFuente)
-        return Target{};
-    });
-}
-
 TFirma readFirma(const XmlElement& e) {
-    return readItem<TFirma>(e, [](TFirma& i, const std::string& n) {
-        TEXT("id", idFirma) NUM("x", x) NUM("y", y) TEXT("color", color) TEXT("fuente", fuente) NUM("size", size)
-        TEXT("alineacion", alineacion) NUM("width", width) NUM("height", height) TEXT("default", campoDefault)
-        TEXT("tipoFuente", tipoFuente) TEXT("campo", Campo)
-        return Target{};
+    return readItem<TFirma>(e, [slot = slotReader(&TFirma::idFirma)](TFirma& i, const std::string& n) {
+        NUM("height", height) TEXT("campo", Campo)
+        return slot(i, n);
     });
 }
 
@@ -115,10 +104,11 @@ void readSection(const XmlElement& section, TElementos& out) {
         const std::string name = e.name();
         if (name == "image") out.listaImagen.push_back(readImagen(e));
         else if (name == "field") out.listaField.push_back(readField(e));
-        else if (name == "campoAdicional") out.listaCampoAdicional.push_back(readCampoAdicional(e));
-        else if (name == "etiqueta") out.listaEtiqueta.push_back(readEtiqueta(e));
+        else if (name == "campoAdicional")
+            out.listaCampoAdicional.push_back(readItem<TCampoAdicional>(e, slotReader(&TCampoAdicional::idCampoAdicional)));
+        else if (name == "etiqueta") out.listaEtiqueta.push_back(readItem<TEtiqueta>(e, slotReader(&TEtiqueta::idEtiqueta)));
         else if (name == "firma") out.listaFirma.push_back(readFirma(e));
-        else if (name == "leyenda") out.listaLeyenda.push_back(readLeyenda(e));
+        else if (name == "leyenda") out.listaLeyenda.push_back(readItem<TLeyenda>(e, slotReader(&TLeyenda::idLeyenda)));
         else if (name == "memo") out.listaMemo.push_back(readMemo(e));
     }
 }
