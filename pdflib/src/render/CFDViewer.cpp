@@ -27,12 +27,6 @@ std::string& varsExePath() {
     return path;
 }
 
-std::string removeNoCase(std::string text, std::string_view pattern) {
-    const std::string folded = foldCase(pattern);
-    for (size_t at = 0; (at = foldCase(text).find(folded, at)) != std::string::npos;) text.erase(at, pattern.size());
-    return text;
-}
-
 std::string removeExact(std::string text, std::string_view pattern) {
     for (size_t at = 0; (at = text.find(pattern, at)) != std::string::npos;) text.erase(at, pattern.size());
     return text;

@@ -15,7 +15,8 @@ namespace vistrel {
 
 // ASCII letters folded to lower case (keys are CFDI names and ids).
 std::string foldCase(std::string_view text);
-bool equalsNoCase(std::string_view a, std::string_view b);
+// Every occurrence of `pattern` removed, letter case ignored.
+std::string removeNoCase(std::string text, std::string_view pattern);
 
 template <class T>
 class TStringList {

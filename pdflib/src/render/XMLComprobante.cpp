@@ -22,17 +22,6 @@ std::string foldCase(std::string_view text) {
     return out;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::string upperAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out)
@@ -53,14 +42,19 @@ double toDecimal(std::string_view text, std::string_view what) {
     throw RenderError("'" + std::string(text) + "' no es un número válido (" + std::string(what) + ")");
 }
 
-namespace {
-
-// Every occurrence of `pattern` removed, letter case ignored.
 std::string removeNoCase(std::string text, std::string_view pattern) {
     const std::string folded = foldCase(pattern);
     for (size_t at = 0; (at = foldCase(text).find(folded, at)) != std::string::npos;) text.erase(at, pattern.size());
     return text;
 }
+
+XmlElement childNamed(const XmlElement& parent, std::string_view name) {
+    for (const XmlElement& c : parent.children())
+        if (c.name() == name) return c;
+    return {};
+}
+
+namespace {
 
 std::string stripNodePrefixes(std::string name) {
     for (std::string_view p : {"cfdi:", "tfd:", "detallista:", "donat:", "leyendasFisc:"})
@@ -70,13 +64,6 @@ std::string stripNodePrefixes(std::string name) {
 
 bool isBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
-}
-
-// The first child whose qualified name is exactly `name`; a null handle when none.
-XmlElement childNamed(const XmlElement& parent, std::string_view name) {
-    for (const XmlElement& c : parent.children())
-        if (c.name() == name) return c;
-    return {};
 }
 
 }  // namespace

@@ -9,11 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/XmlDocument.h"
 #include "render/StringList.h"
-
-namespace travesa {
-class XmlElement;
-}
 
 namespace vistrel {
 
@@ -100,6 +97,8 @@ std::string formatGeneral(double value);
 // A decimal number as the reader takes it ("." decimals); RenderError naming
 // `what` when it is not one.
 double toDecimal(std::string_view text, std::string_view what);
+// The first child whose qualified name is exactly `name`; a null handle when none.
+travesa::XmlElement childNamed(const travesa::XmlElement& parent, std::string_view name);
 // Letters a-z to upper case, nothing else.
 std::string upperAscii(std::string_view text);
 

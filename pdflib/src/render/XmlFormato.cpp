@@ -113,12 +113,6 @@ void readSection(const XmlElement& section, TElementos& out) {
     }
 }
 
-XmlElement sectionNamed(const XmlElement& root, std::string_view name) {
-    for (const XmlElement& c : root.children())
-        if (c.name() == name) return c;
-    return {};
-}
-
 }  // namespace
 
 void TXmlFormato::readXmlFormatoImpresion(const std::filesystem::path& xmlFile) {
@@ -144,9 +138,9 @@ void TXmlFormato::readXmlFormatoText(std::string_view text, std::string_view nam
 
 void TXmlFormato::readRoot(const XmlElement& root) {
     *this = TXmlFormato();
-    readSection(sectionNamed(root, "allPages"), FHead);
-    readSection(sectionNamed(root, "lastPage"), FFooter);
-    const XmlElement body = sectionNamed(root, "body");
+    readSection(childNamed(root, "allPages"), FHead);
+    readSection(childNamed(root, "lastPage"), FFooter);
+    const XmlElement body = childNamed(root, "body");
     readSection(body, FBody);
     const auto lines = body.attribute("nLineas");
     if (!lines) throw RenderError("Plantilla: la sección body no tiene nLineas");
