@@ -284,6 +284,21 @@ TEST(CFDViewer, PicturesAndMissingItems) {
     EXPECT_FALSE(r.text("SubTotal")) << "no breakdown memos, no breakdown";
 }
 
+TEST(CFDViewer, TheBarCodeIsMadeBeforeTheFirstPageAndRemovedAfterwards) {
+    Rendering r;
+    r.render(PrintCopyCfdi::withConcepts(18),
+             layout("<image id=\"Kodrix\" x=\"500\" y=\"780\" width=\"50\" height=\"50\"/>", ""));
+    ASSERT_EQ(r.rec.pages.size(), 2u);
+    for (size_t page = 0; page < 2; ++page) {
+        const auto pictures = r.pictures(page);
+        ASSERT_EQ(pictures.size(), 2u) << "background and bar code on page " << page + 1;
+        EXPECT_EQ(pictures[1]->top, 17) << "797 - y";
+        EXPECT_EQ(pictures[1]->picture, r.pictures(0)[1]->picture) << "one picture for every page";
+        EXPECT_FALSE(fs::exists(pictures[1]->source)) << "the bitmap is gone after the call";
+        EXPECT_EQ(fs::path(pictures[1]->source).parent_path(), fs::temp_directory_path());
+    }
+}
+
 TEST(CFDViewer, Helpers) {
     EXPECT_EQ(TCFDViewer::stripPrefijos("Comprobante|FacturaGlobal|Comprobante|FolioFiscalOrig"), "FolioFiscalOrig");
     EXPECT_EQ(TCFDViewer::stripPrefijos("SelloCFD|Complemento|TimbreFiscalDigital|selloCFD"),

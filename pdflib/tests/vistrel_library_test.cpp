@@ -2,7 +2,10 @@
 // folder, the library and the QR writer in its Lib/, outside checks of the PDF.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "PdfTestSupport.h"
@@ -114,10 +117,20 @@ TEST_F(VistrelLibrary, ConceptsFlowOntoASecondPage) {
     EXPECT_NE(text.find("Página 2 de 2"), std::string::npos) << text;
     EXPECT_NE(text.find("Concepto 18"), std::string::npos);
     // One image object per picture however many pages show it.
-    const std::string images = pdfImages(pdf);
-    size_t count = 0;
-    for (size_t at = 0; (at = images.find("1251  1678", at)) != std::string::npos; ++at) ++count;
-    EXPECT_EQ(count, 2u) << "listed once per page, " << images;
+    // pdfimages lists each use; the object number (column 11) is the same.
+    std::set<std::string> objects;
+    size_t uses = 0;
+    std::istringstream list(pdfImages(pdf));
+    for (std::string line; std::getline(list, line);) {
+        if (line.find("1251  1678") == std::string::npos) continue;
+        std::istringstream columns(line);
+        std::vector<std::string> c{std::istream_iterator<std::string>(columns), {}};
+        ASSERT_GT(c.size(), 11u) << line;
+        objects.insert(c[10]);
+        ++uses;
+    }
+    EXPECT_EQ(uses, 2u);
+    EXPECT_EQ(objects.size(), 1u) << "one image object for the background of both pages";
     EXPECT_NE(travesa::readFile(pdf).find("/Count 2"), std::string::npos);
 }
 

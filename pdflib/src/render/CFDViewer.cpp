@@ -117,6 +117,10 @@ void createKodrixFile(const fs::path& path, const std::string& uuid, const std::
         throw RenderError("No se pudo generar el código de barras bidimensional");
 }
 
+void TCFDViewer::createKodrix() {
+    createKodrixFile(FKodrix, FReader.uuid, FReader.rfcEmisor, FReader.rfcReceptor, FReader.totalComprobante);
+}
+
 std::string TCFDViewer::stripPrefijos(std::string key) {
     for (std::string_view p : {"Comprobante|", "cfdi:", "tfd:", "FacturaGlobal|"}) key = removeNoCase(std::move(key), p);
     key = removeExact(std::move(key), "SelloCFD|");
@@ -302,7 +306,7 @@ void TCFDViewer::buildPdf() {
     if (hasKodrix(FFormato.sHead()) || hasKodrix(FFormato.sFooter())) {
         kodrix.emplace();
         FKodrix = kodrix->path();
-        createKodrixFile(FKodrix, FReader.uuid, FReader.rfcEmisor, FReader.rfcReceptor, FReader.totalComprobante);
+        createKodrix();
     }
 
     TPDF pdf(pdfPath, measure);

@@ -59,6 +59,7 @@ private:
     std::string getValorField(TField& field, const std::string& key);
     std::string topLevelField(TField& field, bool lastPage);
     std::string memoText(const TMemo& memo, bool lastPage);
+    void createKodrix();
     std::string resolveImage(const std::string& id, bool allPages) const;
     template <class Slot, class Print>
     void printSlots(const std::vector<Slot>& slots, std::string Slot::*id, const TListaInformacion& list, Print print);

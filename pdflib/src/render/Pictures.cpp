@@ -17,6 +17,10 @@ namespace vistrel {
 
 namespace fs = std::filesystem;
 
+// Pictures larger than this (a 5,000 x 5,000 logo) are refused rather than
+// blown up into hundreds of megabytes of samples.
+constexpr uint64_t kMaxPixels = 25'000'000;
+
 PictureKind pictureKind(const fs::path& path) {
     const std::string ext = foldCase(path.extension().string());
     if (ext == ".png") return PictureKind::Png;
@@ -32,9 +36,10 @@ travesa::Bitmap decodePng(std::string_view bytes) {
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
         throw RenderError(std::string("Imagen PNG no válida: ") + image.message);
     image.format = PNG_FORMAT_RGB;
-    if (image.width == 0 || image.height == 0 || image.width > 20000 || image.height > 20000) {
+    if (image.width == 0 || image.height == 0 ||
+        static_cast<uint64_t>(image.width) * image.height > kMaxPixels) {
         png_image_free(&image);
-        throw RenderError("Imagen PNG no válida: tamaño fuera de rango");
+        throw RenderError("Imagen PNG demasiado grande");
     }
     travesa::Bitmap out;
     out.width = static_cast<int>(image.width);
@@ -79,7 +84,7 @@ travesa::Bitmap decodeGif(std::string_view bytes) {
     const SavedImage& frame = gif->SavedImages[0];
     const ColorMapObject* colours = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
     const int width = gif->SWidth, height = gif->SHeight;
-    if (!colours || width <= 0 || height <= 0 || width > 20000 || height > 20000)
+    if (!colours || width <= 0 || height <= 0 || static_cast<uint64_t>(width) * height > kMaxPixels)
         throw RenderError("Imagen GIF no válida");
     GraphicsControlBlock control{};
     control.TransparentColor = NO_TRANSPARENT_COLOR;
