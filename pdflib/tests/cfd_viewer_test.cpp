@@ -299,6 +299,23 @@ TEST(CFDViewer, TheBarCodeIsMadeBeforeTheFirstPageAndRemovedAfterwards) {
     }
 }
 
+TEST(CFDViewer, BackgroundsAreDecodedOncePerRenderingAndTheBuiltInOncePerProcess) {
+    Rendering first, second;
+    first.render(PrintCopyCfdi::withConcepts(18));
+    second.render(PrintCopyCfdi());
+    EXPECT_EQ(first.pictures(0)[0]->picture, first.pictures(1)[0]->picture);
+    EXPECT_EQ(first.pictures(0)[0]->picture, second.pictures(0)[0]->picture);
+
+    Rendering custom;
+    fs::create_directories(custom.dir / "Personalizaciones" / "T");
+    travesa::writeFileAtomic(custom.dir / "Personalizaciones" / "T" / "T.png", vistrel::test::makePng(30, 20));
+    custom.render(PrintCopyCfdi::withConcepts(18), layout("", ""));
+    ASSERT_EQ(custom.rec.pages.size(), 2u);
+    EXPECT_EQ(custom.pictures(0)[0]->picture, custom.pictures(1)[0]->picture);
+    ASSERT_TRUE(custom.pictures(0)[0]->picture->jpeg);
+    EXPECT_EQ(custom.pictures(0)[0]->picture->jpeg->Width(), 30);
+}
+
 TEST(CFDViewer, Helpers) {
     EXPECT_EQ(TCFDViewer::stripPrefijos("Comprobante|FacturaGlobal|Comprobante|FolioFiscalOrig"), "FolioFiscalOrig");
     EXPECT_EQ(TCFDViewer::stripPrefijos("SelloCFD|Complemento|TimbreFiscalDigital|selloCFD"),
