@@ -9,7 +9,6 @@
 #include "core/XmlDocument.h"
 #include "FileCache.h"
 
-#include <libxml/tree.h>
 
 namespace fs = std::filesystem;
 
@@ -84,18 +83,6 @@ std::string cut255(std::string text) {
     return text;
 }
 
-// The element's own attributes (without a namespace), in document order.
-std::vector<std::pair<std::string, std::string>> attributesOf(XmlElement e) {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (xmlAttr* a = e.raw()->properties; a; a = a->next) {
-        if (a->ns) continue;
-        xmlChar* v = xmlNodeListGetString(e.raw()->doc, a->children, 1);
-        out.emplace_back(reinterpret_cast<const char*>(a->name), v ? reinterpret_cast<const char*>(v) : "");
-        xmlFree(v);
-    }
-    return out;
-}
-
 class Reader {
 public:
     explicit Reader(std::string fileName) : file_(std::move(fileName)) {}
@@ -114,7 +101,7 @@ public:
         LayoutNode n;
         n.kind = e.name();
         n.path = path;
-        for (auto& [name, value] : attributesOf(e)) {
+        for (auto& [name, value] : e.attributes()) {
             for (const AttrName& known : kAttrs) {
                 if (name != known.name || !reads(role, known.id)) continue;
                 LayoutAttr la{known.id, 0, value};

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The invoice renderer's targets, checked as ratios of one run of
-# render_bench: 1,000 concepts <= 12 x 100; 30 pages blurred <= 1.3 x sharp;
+# viewer_bench: 1,000 concepts <= 12 x 100; 30 pages blurred <= 1.3 x sharp;
 # one page <= 3 x its floor.
-# Usage: bench/render_ratios.sh [path/to/render_bench]
+# Usage: bench/viewer_ratios.sh [path/to/viewer_bench]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-bench="${1:-$here/../build/bench/render_bench}"
+bench="${1:-$here/../build/bench/viewer_bench}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
