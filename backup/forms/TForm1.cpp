@@ -5,6 +5,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 
@@ -16,6 +18,27 @@ namespace travesa::backup {
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 QString q(const char* s) { return QString::fromUtf8(s); }
+
+// The product's mark: its abbreviation over a disc, with the tool's word.
+QPixmap logo() {
+    QPixmap pm(140, 140);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x1f, 0x5f, 0xa8));
+    p.drawEllipse(QRectF(10, 4, 120, 120));
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(34);
+    p.setFont(f);
+    p.drawText(QRectF(10, 4, 120, 100), Qt::AlignCenter, q(AbreviaturaProducto));
+    f.setPixelSize(13);
+    p.setFont(f);
+    p.drawText(QRectF(10, 62, 120, 40), Qt::AlignCenter, QStringLiteral("BACKUP"));
+    return pm;
+}
 }  // namespace
 
 TForm1::TForm1(Prompter& prompter, const Clock& clock, QWidget* parent)
@@ -39,7 +62,7 @@ void TForm1::FormCreate() {
     Image1->setObjectName("Image1");
     Image1->setGeometry(8, 8, 160, 150);
     Image1->setAlignment(Qt::AlignCenter);
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(128, 128));
+    Image1->setPixmap(logo());
 
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName("GroupBox1");
