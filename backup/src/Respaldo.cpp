@@ -133,21 +133,29 @@ void Respaldo::failWith(const std::string& cause) {
     prompter_.message(caption(), kNoPermisos, MsgIcon::Warning);
 }
 
-Outcome Respaldo::crear() {
-    const std::string refused = std::string("Error: Debe cerrar ") + NombreProducto + " para crear un respaldo.";
+// The first steps of both actions: the running-program check, the folder,
+// and the lock, held until the action ends so the main program cannot start
+// midway (the check runs again once the lock is held).
+Outcome Respaldo::begin(const char* refusedEnd, ProgramLock& lock, std::optional<std::string>& picked) {
+    const std::string refused = std::string("Error: Debe cerrar ") + NombreProducto + refusedEnd;
     if (mainProgramRunning() || ProgramLock::isHeld(folder_)) {
         warn(refused);
         return Outcome::Refused;
     }
-    auto picked = prompter_.chooseFolder("Respaldo", {});
+    picked = prompter_.chooseFolder("Respaldo", {});
     if (!picked || picked->empty()) return Outcome::Cancelled;
-    // The main program may not start while the folders are read.
-    ProgramLock lock(folder_);
     if (!lock.tryLock() || mainProgramRunning()) {
         warn(refused);
         return Outcome::Refused;
     }
     if (folderText_) folderText_("Dirección de almacenamiento: " + *picked);
+    return Outcome::Done;
+}
+
+Outcome Respaldo::crear() {
+    ProgramLock lock(folder_);
+    std::optional<std::string> picked;
+    if (Outcome o = begin(" para crear un respaldo.", lock, picked); o != Outcome::Done) return o;
 
     const std::string name = backupFolderName(clock_.localNow());
     const fs::path target = fs::path(*picked) / name;
@@ -185,20 +193,9 @@ Outcome Respaldo::crear() {
 }
 
 Outcome Respaldo::restaurar() {
-    const std::string refused = std::string("Error: Debe cerrar ") + NombreProducto + " para restaurar los datos.";
-    if (mainProgramRunning() || ProgramLock::isHeld(folder_)) {
-        warn(refused);
-        return Outcome::Refused;
-    }
-    auto picked = prompter_.chooseFolder("Respaldo", {});
-    if (!picked || picked->empty()) return Outcome::Cancelled;
-    // The main program may not start while its files are replaced.
     ProgramLock lock(folder_);
-    if (!lock.tryLock() || mainProgramRunning()) {
-        warn(refused);
-        return Outcome::Refused;
-    }
-    if (folderText_) folderText_("Dirección de almacenamiento: " + *picked);
+    std::optional<std::string> picked;
+    if (Outcome o = begin(" para restaurar los datos.", lock, picked); o != Outcome::Done) return o;
     line("Recuperando directorio de respaldo....");
 
     try {

@@ -9,10 +9,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace travesa::backup {
+
+class ProgramLock;
 
 // The tool's own name: application title and window caption.
 inline constexpr const char* Dedovaz_Idovude = "QXV BACKUP";
@@ -70,6 +73,7 @@ public:
     static std::string caption();
 
 private:
+    Outcome begin(const char* refusedEnd, ProgramLock& lock, std::optional<std::string>& picked);
     bool mainProgramRunning() const;
     void warn(const std::string& text);
     void failWith(const std::string& cause);
