@@ -11,6 +11,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "BackupFixtures.h"
 #include "backup/ProgramLock.h"
 #include "support/FixedClock.h"
@@ -151,6 +154,51 @@ TEST(FormTForm1, TheMainProgramsLockAndRespalvosExcludeEachOther) {
     ui::SingleInstanceGuard guard(folder);
     EXPECT_TRUE(guard.claim({})) << "free again once Respalvo lets go";
     EXPECT_TRUE(ProgramLock::isHeld(w.home.path()));
+}
+
+// The same between two processes: a child holds Respalvo's lock, then the
+// parent holds the main program's and the child looks.
+TEST(FormTForm1, TheLocksExcludeEachOtherAcrossProcesses) {
+    Window w;
+    const QString folder = QString::fromStdString(w.home.path().string());
+    int toChild[2], toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        char c = 0;
+        bool ok;
+        {
+            ProgramLock mine(w.home.path());
+            ok = mine.tryLock() && mine.holding();
+            c = ok ? 'L' : 'x';
+            if (::write(toParent[1], &c, 1) != 1 || ::read(toChild[0], &c, 1) != 1) ::_exit(3);
+        }
+        c = 'U';
+        if (::write(toParent[1], &c, 1) != 1 || ::read(toChild[0], &c, 1) != 1) ::_exit(3);
+        // The parent now holds the main program's lock.
+        const bool seen = ProgramLock::isHeld(w.home.path()) && !ProgramLock(w.home.path()).tryLock();
+        ::_exit(seen ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    EXPECT_EQ(c, 'L');
+    {
+        QLockFile mainLock(folder + "/.Travesa.lock");
+        mainLock.setStaleLockTime(0);
+        EXPECT_FALSE(mainLock.tryLock(0)) << "Respalvo's lock in another process keeps the main program out";
+    }
+    ASSERT_EQ(::write(toChild[1], "g", 1), 1);
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    EXPECT_EQ(c, 'U');
+    QLockFile mainLock(folder + "/.Travesa.lock");
+    mainLock.setStaleLockTime(0);
+    ASSERT_TRUE(mainLock.tryLock(0));
+    ASSERT_EQ(::write(toChild[1], "g", 1), 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child saw the main program's lock";
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
 }
 
 }  // namespace
