@@ -320,16 +320,6 @@ private:
     z_stream z_;
 };
 
-// True when `inner` is `outer` or lies below it (both already resolved).
-bool within(const fs::path& inner, const fs::path& outer) {
-    auto i = inner.begin();
-    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-        if (o->empty()) continue;  // trailing separator
-        if (i == inner.end() || *i != *o) return false;
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // Reading an archive
 
@@ -618,14 +608,26 @@ private:
 
 }  // namespace
 
+bool pathWithin(const fs::path& inner, const fs::path& outer) {
+    std::error_code ec;
+    const fs::path a = fs::weakly_canonical(fs::absolute(inner), ec);
+    if (ec) return false;
+    const fs::path b = fs::weakly_canonical(fs::absolute(outer), ec);
+    if (ec) return false;
+    auto i = a.begin();
+    for (auto o = b.begin(); o != b.end(); ++o, ++i) {
+        if (o->empty()) continue;  // a trailing separator
+        if (i == a.end() || *i != *o) return false;
+    }
+    return true;
+}
+
 void compressFolder(const fs::path& folder, const fs::path& archive, const CompressOptions& options) {
     std::error_code ec;
     const bool present = fs::exists(folder, ec);  // a link to a folder is followed
     if (present) {
         if (!fs::is_directory(folder, ec)) fail(folder.string() + ": no es una carpeta");
-        const fs::path inside = fs::weakly_canonical(fs::absolute(archive).parent_path(), ec);
-        const fs::path root = fs::weakly_canonical(fs::absolute(folder), ec);
-        if (!ec && within(inside, root))
+        if (pathWithin(fs::absolute(archive).parent_path(), folder))
             fail(archive.string() + ": el respaldo no puede quedar dentro de la carpeta respaldada");
     }
     ArchiveWriter out(archive);

@@ -27,21 +27,6 @@ bool allDigits(const std::string& s) {
     return true;
 }
 
-// True when `inner` is `outer` or lies below it, after following links.
-bool inside(const fs::path& inner, const fs::path& outer) {
-    std::error_code ec;
-    const fs::path a = fs::weakly_canonical(fs::absolute(inner), ec);
-    if (ec) return false;
-    const fs::path b = fs::weakly_canonical(fs::absolute(outer), ec);
-    if (ec) return false;
-    auto i = a.begin();
-    for (auto o = b.begin(); o != b.end(); ++o, ++i) {
-        if (o->empty()) continue;
-        if (i == a.end() || *i != *o) return false;
-    }
-    return true;
-}
-
 // The seal keys stay readable by their owner alone once restored.
 RestoreOptions restoreOptionsFor(const DataFolder& df) {
     RestoreOptions o;
@@ -160,7 +145,7 @@ Outcome Respaldo::crear() {
     const std::string name = backupFolderName(clock_.localNow());
     const fs::path target = fs::path(*picked) / name;
     for (const DataFolder& df : dataFolders()) {
-        if (inside(target, folder_ / df.folder)) {
+        if (pathWithin(target, folder_ / df.folder)) {
             warn(kDentro);
             return Outcome::Failed;
         }

@@ -61,4 +61,7 @@ struct RestoreOptions {
 void restoreArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
                     const ArchiveContents& checked, const RestoreOptions& options);
 
+// True when `inner` is `outer` or lies below it, once links are followed.
+bool pathWithin(const std::filesystem::path& inner, const std::filesystem::path& outer);
+
 }  // namespace travesa::backup
