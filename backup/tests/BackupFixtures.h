@@ -1,8 +1,8 @@
 #pragma once
 // What the backup tests share: files made and read in one call, a snapshot of
 // a folder tree (links recorded, never followed), archive entries built byte
-// by byte, and a process list that ignores main programs that were already
-// running before the test (another session's).
+// by byte, and a process list that ignores main programs the test did not
+// start.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -80,15 +81,13 @@ inline std::string entry(const std::string& dir, const std::string& name, const 
            data;
 }
 
-// The processes that the check sees, less the main programs that ran before
-// the test began.
-inline Respaldo::ProcessList processesSinceNow() {
-    std::set<int> foreign;
-    for (const auto& p : runningPrograms())
-        if (mainProgramIn({p})) foreign.insert(p.pid);
-    return [foreign] {
+// The processes that the check sees, less every main program that this test
+// did not start itself (`ours`): other tests start fake ones in parallel,
+// and another session may run the real one.
+inline Respaldo::ProcessList processesOf(std::shared_ptr<std::set<int>> ours = std::make_shared<std::set<int>>()) {
+    return [ours] {
         auto list = runningPrograms();
-        std::erase_if(list, [&](const RunningProgram& p) { return foreign.count(p.pid) > 0; });
+        std::erase_if(list, [&](const RunningProgram& p) { return mainProgramIn({p}) && !ours->count(p.pid); });
         return list;
     };
 }

@@ -44,7 +44,7 @@ struct Tool {
     Tool() {
         engine.setLog([this](const std::string& l) { log.push_back(l); });
         engine.setFolderText([this](const std::string& l) { folderText = l; });
-        engine.setProcessList(processesSinceNow());
+        engine.setProcessList(processesOf());
     }
     Outcome crear(const fs::path& picked) {
         log.clear();
@@ -264,6 +264,7 @@ TEST(RespaldoRunningCheck, BothActionsAreRefusedWhileTheMainProgramRunsAndAllowe
     TempDir bin, out;
     FakeMainProgram running(bin.path());
     ASSERT_GT(running.pid(), 0);
+    tool.engine.setProcessList(processesOf(std::make_shared<std::set<int>>(std::set<int>{running.pid()})));
     EXPECT_EQ(GetWindowProcessExeName(running.pid()), "Travesa");
 
     EXPECT_EQ(tool.engine.crear(), Outcome::Refused);
