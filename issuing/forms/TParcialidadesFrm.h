@@ -40,9 +40,11 @@ public slots:
     void FormClose();
     void Edit2KeyUp();
 
+    // Closing checks the date (FormClose) whatever closes the dialog.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-    void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
