@@ -5,11 +5,10 @@
 #include <QKeyEvent>
 
 #include "company/Data.h"
+#include "company/ViewConfig.h"
 #include "core/Constants.h"
 #include "core/Encoding.h"
 #include "core/Format.h"
-#include "core/IniFile.h"
-#include "core/ProgramFolder.h"
 #include "core/Prompter.h"
 #include "ui/Windows.h"
 
@@ -32,11 +31,7 @@ void label(QWidget* parent, const QString& text, int x, int y, int w) {
 std::string text(const QLineEdit* e) { return trim(e->text().toStdString()); }
 
 // The company asks for six decimals in amounts.
-bool conPrecision() {
-    if (!Data || !isPlainSegment(Data->claveEmpresa + "CONFIGADVANCE.ini")) return false;
-    IniFile f(programFolder() / "db" / (Data->claveEmpresa + "CONFIGADVANCE.ini"));
-    return f.fileExists() && f.readBool("VIEWCONFIG", "precision", false);
-}
+bool conPrecision() { return Data && readViewConfig(Data->claveEmpresa).precision; }
 
 }  // namespace
 
