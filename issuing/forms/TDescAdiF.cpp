@@ -15,6 +15,8 @@ namespace travesa::issuing {
 TDescAdiF::TDescAdiF() {
     setObjectName("TDescAdiF");
     setWindowTitle(QString::fromUtf8("Descripción Adicional"));
+    // Above the invoicing form, which stays on top.
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     setModal(true);
     resize(480, 300);
     Memo1 = new QPlainTextEdit(this);

@@ -514,7 +514,9 @@ bool TFacturacionKORVI::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::FocusIn &&
             static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && watched == ComboBox1)
             ComboBox1Enter();
-        if (event->type() == QEvent::KeyPress && watched == ComboBox1->lineEdit())
+        // Typed keys reach the combo box, which hands them to its line edit
+        // directly; keys sent to the line edit itself come here as well.
+        if (event->type() == QEvent::KeyPress)
             return ComboBox1KeyPress(static_cast<QKeyEvent*>(event));
     }
     return QWidget::eventFilter(watched, event);

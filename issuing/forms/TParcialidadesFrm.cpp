@@ -38,7 +38,8 @@ bool conPrecision() { return Data && readViewConfig(Data->claveEmpresa).precisio
 TParcialidadesFrm::TParcialidadesFrm() {
     setObjectName("TParcialidadesFrm");
     setWindowTitle("Parcialidades");
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Above the invoicing form, which stays on top.
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setFixedSize(254, 254);
     setModal(true);
 

@@ -142,9 +142,12 @@ struct RfcCase {
 class SaeFormRfc : public SaeForm, public testing::WithParamInterface<RfcCase> {};
 
 TEST_P(SaeFormRfc, KeyFilter) {
-    form->ComboBox1->setEditText("");
-    teclea(form->ComboBox1->lineEdit(), QString::fromUtf8(GetParam().typed));
-    EXPECT_EQ(form->ComboBox1->currentText().toStdString(), GetParam().shown);
+    // Keys arrive at the combo box (as typed) or at its line edit.
+    for (QWidget* target : {static_cast<QWidget*>(form->ComboBox1), static_cast<QWidget*>(form->ComboBox1->lineEdit())}) {
+        form->ComboBox1->setEditText("");
+        teclea(target, QString::fromUtf8(GetParam().typed));
+        EXPECT_EQ(form->ComboBox1->currentText().toStdString(), GetParam().shown);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -163,7 +166,7 @@ TEST_F(SaeForm, EnterLooksUpOnlyAWholeRfc) {
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(form->Edit1->text(), "");
     QTest::keyClicks(box, "101BB1");
-    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(form->ComboBox1, Qt::Key_Return);
     EXPECT_EQ(form->Edit1->text(), QString::fromUtf8("Cliente Ñandú & Hijos"));
     EXPECT_EQ(form->ComboBox1->currentText(), "BBB010101BB1");
 }
