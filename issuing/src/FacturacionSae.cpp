@@ -96,7 +96,7 @@ std::string saeConnectionString(std::string_view conn) {
     if (c.empty()) throw OdbcError("No se ha indicado la carpeta de SAE");
     // No other connection keyword may ride in on the folder's name.
     if (c.find_first_of(";{}") != std::string::npos)
-        throw OdbcError("La carpeta de SAE no se puede usar: " + c);
+        throw OdbcError("La carpeta de SAE no se puede usar");
     return "Driver=SQLite3;Database=" + (fs::path(c) / "sae.db").string() + ";NoCreat=1";
 }
 
