@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QSignalSpy>
 
+#include <set>
+
 #include "ui/SingleInstance.h"
 
 #include "TAboutMe_QXV.h"
@@ -67,7 +69,6 @@ class GateTest : public MainBarTest, public ::testing::WithParamInterface<GateCa
 
 TEST_P(GateTest, EveryGuardedActionOpensOnlyWhenItsFlagAllows) {
     const GateCase& c = GetParam();
-    fakeAllForms();
     if (c.who != Who::NoUsers) {
         std::vector<Permiso> all;
         for (int i = 0; i < kPermisoCount; ++i) all.push_back(static_cast<Permiso>(i));
@@ -75,6 +76,8 @@ TEST_P(GateTest, EveryGuardedActionOpensOnlyWhenItsFlagAllows) {
         addUser("luis", "otra", {});
     }
     bar = openBar(kRfc);
+    fakeAllForms();  // over the bar's own openers
+    bar->refreshActions();
 
     int guarded = 0;
     for (const ActionDef& action : mainActions()) {
@@ -131,10 +134,11 @@ TEST_F(MainBarTest, ActionsWhoseFormsAreMissingAreDisabled) {
         SCOPED_TRACE(a.name);
         QAction* qa = bar->action(a.name);
         ASSERT_NE(qa, nullptr);
-        // The calendar, "about" and the SAE invoicing form join the program
+        // The shell's own forms and the SAE invoicing form join the program
         // with the main bar; the others register as their parts do.
-        const bool ownForm = (a.kind == ActionKind::OpenForm &&
-                              (std::string(a.form) == "TForm3" || std::string(a.form) == "TAboutMe_QXV")) ||
+        static const std::set<std::string> own = {"TForm3", "TAboutMe_QXV", "TForm4", "TForm10", "TForm5",
+                                                   "TForm12", "TForm26", "TForm35", "TCorreoConfiguracion"};
+        const bool ownForm = (a.kind == ActionKind::OpenForm && own.count(a.form)) ||
                              a.kind == ActionKind::Invoicing;
         if (a.kind == ActionKind::OpenForm || a.kind == ActionKind::Invoicing)
             EXPECT_EQ(qa->isEnabled(), ownForm);
