@@ -218,6 +218,20 @@ TEST_F(SaeForm, InvoicedBeforeAsksAndLoadsNothing) {
     EXPECT_EQ(form->Label9->text(), "$ 0.00");
 }
 
+TEST_F(SaeForm, InvoicedBeforeShowsItsStoredPdfOnYes) {
+    saeCtr("F", "1", 0, "B", 3, "");
+    std::vector<std::string> shown;
+    ui::setPdfPreviewHook([&](const std::string& path) { shown.push_back(path); });
+    prompter.answers.push_back(MsgResult::Yes);
+    form->show();
+    carga("1");
+    ui::setPdfPreviewHook(nullptr);
+    EXPECT_EQ(shown, std::vector<std::string>{
+                         (programFolder() / "pdfexped" / ("CFD" + kVelmarKey + "B3.pdf")).string()});
+    EXPECT_TRUE(form->isMinimized());
+    EXPECT_EQ(form->Label9->text(), "$ 0.00");
+}
+
 TEST_F(SaeForm, PaymentFallsBackToSinglePayment) {
     onDialog = [](QDialog* d) { static_cast<TParcialidadesFrm*>(d)->JvEdit1->setText("0"); };
     form->RadioButton2->setChecked(true);
