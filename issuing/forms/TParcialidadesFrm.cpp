@@ -3,6 +3,7 @@
 #include <QDoubleValidator>
 #include <QIntValidator>
 #include <QKeyEvent>
+#include <QLocale>
 
 #include "company/Data.h"
 #include "company/ViewConfig.h"
@@ -64,6 +65,10 @@ TParcialidadesFrm::TParcialidadesFrm() {
     JvEdit3->setValidator(new QIntValidator(0, 9999, JvEdit3));
     label(GroupBox2, "Monto total Original", 12, 104, 220);
     JvEdit4 = edit(GroupBox2, "JvEdit4", 12, 124, 140);
+    montos_ = new QDoubleValidator(0, 1e12, 2, JvEdit4);
+    montos_->setNotation(QDoubleValidator::StandardNotation);
+    montos_->setLocale(QLocale::c());  // "." decimals whatever the desktop's language
+    JvEdit4->setValidator(montos_);
     label(GroupBox2, "Fecha Original", 12, 154, 220);
     Edit1 = edit(GroupBox2, "Edit1", 12, 174, 160);
     Label7 = new QLabel(QString::fromUtf8("Fecha no válida"), GroupBox2);
@@ -121,7 +126,7 @@ void TParcialidadesFrm::FormShow() {
     const std::string monto = montoSinFormato(JvEdit4->text().toStdString());
     if (std::optional<double> v = parseDecimal(monto))
         JvEdit4->setText(QString::fromStdString(formatFloat(seis ? "0.000000" : "0.00", *v)));
-    JvEdit4->setValidator(new QDoubleValidator(0, 1e12, seis ? 6 : 2, JvEdit4));
+    montos_->setDecimals(seis ? 6 : 2);
     if (Edit1->text().isEmpty()) Edit1->setText(kFechaParcialidadInicial);
     Label7->hide();
 }

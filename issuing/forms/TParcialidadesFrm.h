@@ -3,6 +3,7 @@
 // share one place; the invoicing form brings the one it needs to the front,
 // shows the dialog modally and reads its fields afterwards.
 #include <QDialog>
+#include <QDoubleValidator>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +47,9 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QDoubleValidator* montos_;  // JvEdit4: two or six decimals
 };
 
 }  // namespace travesa::issuing

@@ -1,6 +1,7 @@
 #include "issuing/FacturacionSae.h"
 
-#include <cmath>
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
 
 #include "company/Data.h"
@@ -54,13 +55,20 @@ double numero(const OdbcResult& r, size_t row, std::string_view column) {
     return *d;
 }
 
-// A rate list kept in the order in which a rate first appears.
+// A rate list kept in the order in which a rate first appears; each amount
+// is kept as its shortest text and read back before the next addition.
 using Tasas = std::vector<std::pair<std::string, std::string>>;
+
+double leeCorto(const std::string& text) {
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);  // "1e-05" too
+    return v;
+}
 
 void suma(Tasas& tasas, const std::string& tasa, double importe) {
     for (auto& [k, v] : tasas)
         if (k == tasa) {
-            v = decimalCorto(*parseDecimal(v) + importe);
+            v = decimalCorto(leeCorto(v) + importe);
             return;
         }
     tasas.emplace_back(tasa, decimalCorto(0.0 + importe));
@@ -406,8 +414,7 @@ std::string FacturacionSae::loadReceptor(const std::string& rfc) {
     std::string linea1 = blankIfNA(calle) + ' ' + blankIfNA(noe) + ' ' + blankIfNA(noi) + ' ' +
                          blankIfNA(colonia) + ' ' + blankIfNA(cp);
     std::string linea2 = blankIfNA(loc) + ' ' + blankIfNA(mun) + ' ' + blankIfNA(edo) + ' ' + pais;
-    linea2.erase(0, linea2.find_first_not_of(' ') == std::string::npos ? linea2.size()
-                                                                         : linea2.find_first_not_of(' '));
+    linea2.erase(0, std::min(linea2.find_first_not_of(' '), linea2.size()));
     domicilio = trim(linea1 + "\n" + linea2);
     receptor.set("CALLE", trim(calle));
     receptor.set("NEXT", trim(noe));
