@@ -511,9 +511,12 @@ void TFacturacionKORVI::ComboBox1Enter() { ComboBox1->setEditText(""); }
 
 bool TFacturacionKORVI::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ComboBox1->lineEdit() || watched == ComboBox1) {
-        if (event->type() == QEvent::FocusIn &&
-            static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && watched == ComboBox1)
-            ComboBox1Enter();
+        // Entering the box from another control empties it; the window
+        // coming back (after a message) or a closed drop-down does not.
+        if (event->type() == QEvent::FocusIn && watched == ComboBox1) {
+            const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+            if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason) ComboBox1Enter();
+        }
         // Typed keys reach the combo box, which hands them to its line edit
         // directly; keys sent to the line edit itself come here as well.
         if (event->type() == QEvent::KeyPress)

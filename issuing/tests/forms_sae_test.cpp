@@ -169,6 +169,13 @@ TEST_F(SaeForm, EnterLooksUpOnlyAWholeRfc) {
     QTest::keyClick(form->ComboBox1, Qt::Key_Return);
     EXPECT_EQ(form->Edit1->text(), QString::fromUtf8("Cliente Ñandú & Hijos"));
     EXPECT_EQ(form->ComboBox1->currentText(), "BBB010101BB1");
+    // The window coming back keeps the RFC; entering from another control empties it.
+    QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(form->ComboBox1, &back);
+    EXPECT_EQ(form->ComboBox1->currentText(), "BBB010101BB1");
+    QFocusEvent tab(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(form->ComboBox1, &tab);
+    EXPECT_EQ(form->ComboBox1->currentText(), "");
 }
 
 TEST_F(SaeForm, LoadShowsHeaderTotalsCreditAndLines) {
