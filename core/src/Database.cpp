@@ -195,12 +195,32 @@ Database::~Database() {
     if (db_) sqlite3_close_v2(db_);
 }
 
+namespace {
+
+// Lets a statement read tables and call functions, nothing else (no
+// ATTACH, PRAGMA or writes, which sqlite3_stmt_readonly alone lets through).
+int onlyReads(void*, int action, const char*, const char*, const char*, const char*) {
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+}  // namespace
+
 Statement Database::prepareReadOnly(std::string_view sql) {
     // The text after the first statement must prepare to nothing.
     sqlite3_stmt* first = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &first, &tail) != SQLITE_OK)
-        fail(db_, "SQL no válido");
+    sqlite3_set_authorizer(db_, onlyReads, nullptr);
+    const int prepared = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &first, &tail);
+    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    if (prepared != SQLITE_OK) fail(db_, "SQL no válido");
     if (!first) throw DbError("SQL vacío");
     const bool readOnly = sqlite3_stmt_readonly(first) != 0;
     sqlite3_finalize(first);
