@@ -10,6 +10,9 @@
 #include "TForm3.h"
 #include "TForm6.h"
 #include "TRegimenFiscalFrm.h"
+#include "TAutenticacionF.h"
+#include "TKORVIVelmar.h"
+#include "TVelmar.h"
 #include "core/Constants.h"
 #include "shell/Session.h"
 
@@ -20,6 +23,8 @@ namespace travesa::shell {
 void registerForms() {
     registerFormOpener("TForm3", [] { GlobalForm<TForm3>::open(); });
     registerFormOpener("TAboutMe_QXV", [] { GlobalForm<TAboutMe_QXV>::open(); });
+    registerFormOpener("TVelmar", [] { GlobalForm<issuing::TVelmar>::open(); });
+    registerFormOpener("TKORVIVelmar", [] { GlobalForm<issuing::TKORVIVelmar>::open(); });
 }
 
 void openMainForms() {
@@ -52,6 +57,8 @@ void startTravesa() {
     if (!GlobalForm<TForm6>::instance()) chooser->show();
     GlobalForm<TRegimenFiscalFrm>::createKept();
     GlobalForm<TForm14>::createKept();
+    GlobalForm<issuing::TAutenticacionF>::createKept();
+    GlobalForm<issuing::TVelmar>::create();
 }
 
 void stopTravesa() {
@@ -62,6 +69,9 @@ void stopTravesa() {
     GlobalForm<TForm1>::release();
     GlobalForm<TRegimenFiscalFrm>::release();
     GlobalForm<TForm14>::release();
+    GlobalForm<issuing::TVelmar>::release();
+    GlobalForm<issuing::TKORVIVelmar>::release();
+    GlobalForm<issuing::TAutenticacionF>::release();
     releaseDataModule();
 }
 

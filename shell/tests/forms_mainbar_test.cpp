@@ -30,12 +30,14 @@ protected:
         addCompany(kRfc, "Comercial Uno", {"A"});
     }
 
-    // Every form the bar can open, standing in.
+    // Every form the bar can open, standing in. The bar registers the real
+    // openers when it is made, so the stand-ins come after it.
     void fakeAllForms() {
         for (const ActionDef& a : mainActions())
             if (a.kind == ActionKind::OpenForm) fakeForm(a.form);
         fakeForm(kFormVelmar);
         fakeForm(kFormKorvi);
+        if (bar) bar->refreshActions();
     }
 
     void trigger(const std::string& name) {
@@ -67,7 +69,6 @@ class GateTest : public MainBarTest, public ::testing::WithParamInterface<GateCa
 
 TEST_P(GateTest, EveryGuardedActionOpensOnlyWhenItsFlagAllows) {
     const GateCase& c = GetParam();
-    fakeAllForms();
     if (c.who != Who::NoUsers) {
         std::vector<Permiso> all;
         for (int i = 0; i < kPermisoCount; ++i) all.push_back(static_cast<Permiso>(i));
@@ -75,6 +76,7 @@ TEST_P(GateTest, EveryGuardedActionOpensOnlyWhenItsFlagAllows) {
         addUser("luis", "otra", {});
     }
     bar = openBar(kRfc);
+    fakeAllForms();
 
     int guarded = 0;
     for (const ActionDef& action : mainActions()) {
@@ -131,8 +133,10 @@ TEST_F(MainBarTest, ActionsWhoseFormsAreMissingAreDisabled) {
         SCOPED_TRACE(a.name);
         QAction* qa = bar->action(a.name);
         ASSERT_NE(qa, nullptr);
-        const bool ownForm = a.kind == ActionKind::OpenForm &&
-                             (std::string(a.form) == "TForm3" || std::string(a.form) == "TAboutMe_QXV");
+        const bool ownForm = a.kind == ActionKind::Invoicing ||
+                             (a.kind == ActionKind::OpenForm &&
+                              (std::string(a.form) == "TForm3" || std::string(a.form) == "TAboutMe_QXV" ||
+                               std::string(a.form) == "TKORVIVelmar"));
         if (a.kind == ActionKind::OpenForm || a.kind == ActionKind::Invoicing)
             EXPECT_EQ(qa->isEnabled(), ownForm);
         else
@@ -154,13 +158,13 @@ class InvoicingRoadTest : public MainBarTest, public ::testing::WithParamInterfa
 
 TEST_P(InvoicingRoadTest, CrearVelmarOpensTheCompanysRoadUnderTheSameRule) {
     const RoadCase& c = GetParam();
-    fakeAllForms();
     if (c.odbcIni) writeFileAtomic(home / "db" / (std::string(kRfc) + "ODBC.ini"), c.odbcIni);
     if (c.who != Who::NoUsers) {
         addUser("ana", "pw", {Permiso::factvelmar});
         addUser("luis", "pw", {Permiso::clientes});
     }
     bar = openBar(kRfc);
+    fakeAllForms();
     if (c.who == Who::WithFlag) Data->login("ana#pw");
     if (c.who == Who::WithoutFlag) Data->login("luis#pw");
     prompter.shown.clear();
@@ -255,8 +259,8 @@ TEST_F(MainBarTest, OwnFormsOpenOnceAndShowTheBarAgainWhenClosed) {
 }
 
 TEST_F(MainBarTest, ClosingSaysSoStopsOrdersAndEndsFromTheExitTimer) {
-    fakeAllForms();
     bar = openBar(kRfc);
+    fakeAllForms();
     bar->close();
     EXPECT_TRUE(bar->isVisible());  // not closed at once
     EXPECT_EQ(bar->windowTitle().toStdString(),
