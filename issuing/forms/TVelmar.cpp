@@ -12,7 +12,11 @@
 #include <filesystem>
 
 #include "company/Data.h"
+#include "core/Constants.h"
+#include "core/Encoding.h"
 #include "core/Prompter.h"
+#include "issuing/VelmarIssue.h"
+#include "ui/FormRegistry.h"
 #include "core/ProgramFolder.h"
 
 namespace fs = std::filesystem;
@@ -32,7 +36,10 @@ QLineEdit* readOnlyEdit(const char* name) {
 
 }  // namespace
 
-TVelmar::TVelmar() : stampingService(&navoltService()) {
+TVelmar::TVelmar()
+    : stampingService(&navoltService()),
+      renderer(std::make_unique<UnavailablePdfRenderer>()),
+      printer(std::make_unique<UnavailableTicketPrinter>()) {
     setObjectName("TVelmar");
     setWindowTitle("Velmar");
 
@@ -367,7 +374,50 @@ void TVelmar::BitBtn5Click() {
 }
 
 void TVelmar::BitBtn4Click() {
-    // Issuing comes with the shared pipeline.
+    Prompter& p = defaultPrompter();
+    // Only a complete sale, on a chosen series, can be issued.
+    if (!sale_ || !Data || ComboBox2->currentIndex() < 0 || ListBox1->count() == 0 || !sale_->complete()) {
+        closingSteps(false, {}, {}, {});
+        return;
+    }
+    if (p.ask(std::string(TituloSistema) + " Facturación", "Está apunto de facturar,¿Desea generar la factura?",
+              MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes) {
+        closingSteps(false, {}, {}, {});
+        return;
+    }
+    if (ComboBox3->count() == 0) {
+        p.message(std::string(TituloSistema) + "Error de extracción de datos ODBC",
+                  "Datos incompletos o faltantes, revice sus consutlas SQL y lea el manual", MsgIcon::Warning);
+        closingSteps(false, {}, {}, {});
+        return;
+    }
+    const std::string email = sale_->emailReceptor;
+    const std::string nombre = sale_->receptor.getNombre();
+    BitBtn4->setEnabled(false);
+    StampingService& stamping = stampingService ? *stampingService : navoltService();
+    IssueServices services{stamping, kodrixBarcodeWriter(), *renderer, *printer, p, defaultClock(),
+                           [this](const fs::path& pdf) {
+                               showMinimized();
+                               ui::showPdfPreview(pdf.string());
+                           }};
+    lastIssue_ = issueInvoice(*Data, velmarIssueRequest(*sale_, ComboBox1->currentText().toStdString()), services);
+    BitBtn4->setEnabled(true);
+    if (lastIssue_.stamped) {
+        // The stamp is spent: this sale is never issued twice.
+        clearFormulario();
+        showTimbresDisponibles();
+        Edit1->clear();
+    }
+    closingSteps(lastIssue_.stamped, email, nombre, lastIssue_.stampedPath.string());
+}
+
+void TVelmar::closingSteps(bool issued, const std::string& email, const std::string& nombre,
+                           const std::string& stampedFile) {
+    ComboBox1->setCurrentIndex(-1);
+    if (issued && !trim(email).empty() && trim(email) != "N/A") {
+        showMinimized();
+        ui::showMailForm(email, nombre, stampedFile);
+    }
 }
 
 }  // namespace travesa::issuing

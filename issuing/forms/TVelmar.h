@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "issuing/Pipeline.h"
 #include "issuing/Stamping.h"
 #include "issuing/VelmarSale.h"
 
@@ -52,6 +53,13 @@ public:
     // unless a test sets another). Null: not asked.
     StampingService* stampingService;
 
+    // Output of an issue: the PDF renderer and the ticket printer (stand-ins
+    // that say they are not available until the program has them).
+    std::unique_ptr<PdfRenderer> renderer;
+    std::unique_ptr<TicketPrinter> printer;
+    // The result of the last "Facturar".
+    const IssueResult& lastIssue() const { return lastIssue_; }
+
     // The loaded sale and the form's state; null before the first showing.
     VelmarSale* sale() { return sale_.get(); }
 
@@ -78,6 +86,9 @@ protected:
 private:
     void showSale();
     void showSeries();
+    void closingSteps(bool issued, const std::string& email, const std::string& nombre,
+                      const std::string& stampedFile);
+    IssueResult lastIssue_;
     bool filling_ = false;  // lists being refilled: their change handlers wait
     std::unique_ptr<VelmarSale> sale_;
 };

@@ -183,12 +183,13 @@ fs::path finalPath(const char* area, const std::string& folder, const std::strin
 
 IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices& s) {
     IssueResult result;
+    Prompter& p = s.prompter;
     RunGuard guard;
     if (!guard.owned()) {
-        result.failure = "Ya hay una factura en proceso.";
+        result.failure = "Ya hay una factura en proceso; espere a que termine.";
+        p.message(caption(" Facturación"), result.failure, MsgIcon::Information);
         return result;
     }
-    Prompter& p = s.prompter;
     auto stop = [&](const std::string& text, const char* area, MsgIcon icon = MsgIcon::Warning) {
         result.failure = text;
         p.message(caption(area), text, icon);

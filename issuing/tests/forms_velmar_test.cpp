@@ -155,3 +155,47 @@ TEST_F(VelmarForms, AutenticacionNeverShowsThePassword) {
               "Initial Catalog=Erp");
     EXPECT_EQ(connectionValue(dialog.connectionString(), "Password"), "MiClave");
 }
+
+#include "issuing/Pipeline.h"
+#include "support/SealFiles.h"
+#include "ui/FormRegistry.h"
+
+TEST_F(VelmarForms, FacturarIssuesTheLoadedSaleAndOffersTheMail) {
+    SealFiles seal = makeSealFiles(prog / "certikey");
+    data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() +
+                             " SET certi = 'csd.cer', sello = 'csd.key', pass = ?, seriecer = ?",
+                         {DbValue{seal.password}, DbValue{seal.number}});
+    writeStampingAccount({"AAA010101AAA", "clave"});
+    std::vector<std::string> mails;
+    ui::setMailFormHook([&](const std::string& to, const std::string&, const std::string& file) {
+        mails.push_back(to + "|" + file);
+    });
+
+    TVelmar form;
+    form.show();
+    // Nothing loaded: "Facturar" does nothing.
+    form.BitBtn4Click();
+    EXPECT_TRUE(prompter.shown.empty());
+
+    form.Edit1->setText("1");
+    form.SpeedButton1Click();
+    ASSERT_TRUE(form.sale()->complete());
+    prompter.answers.push_back(MsgResult::No);
+    form.BitBtn4Click();
+    EXPECT_FALSE(form.lastIssue().started);
+    EXPECT_EQ(form.ListBox1->count(), 2);  // kept for another try
+
+    prompter.answers.push_back(MsgResult::Yes);
+    form.BitBtn4Click();
+    const IssueResult& r = form.lastIssue();
+    ASSERT_TRUE(r.registered) << r.failure;
+    EXPECT_TRUE(std::filesystem::exists(r.stampedPath));
+    EXPECT_EQ(form.ListBox1->count(), 0);  // cleared once stamped
+    EXPECT_TRUE(form.Edit1->text().isEmpty());
+    EXPECT_EQ(form.ComboBox2->currentText(), "A->2");
+    EXPECT_TRUE(form.BitBtn4->isEnabled());
+    // The renderer is not part of the program yet: it says so, the invoice stands.
+    EXPECT_NE(prompter.messages().back().find("PDF"), std::string::npos);
+    EXPECT_EQ(mails, std::vector<std::string>{"compras@nandu.example|" + r.stampedPath.string()});
+    ui::setMailFormHook(nullptr);
+}
