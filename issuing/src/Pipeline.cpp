@@ -1,6 +1,8 @@
 #include "issuing/Pipeline.h"
 
 #include <atomic>
+#include <memory>
+#include <set>
 #include <limits>
 
 #include "cfdi/Signer.h"
@@ -33,6 +35,19 @@ public:
 private:
     bool owned_;
 };
+
+// The signer kept between runs: its key is decrypted and its certificate
+// read once per sealing series (it notices changed files and passwords).
+// Runs never overlap, so one is enough.
+TSigner& keptSigner(Prompter& prompter) {
+    static std::unique_ptr<TSigner> signer;
+    static Prompter* owner = nullptr;
+    if (!signer || owner != &prompter) {
+        signer = std::make_unique<TSigner>(&prompter);
+        owner = &prompter;
+    }
+    return *signer;
+}
 
 std::string caption(const char* area) { return std::string(TituloSistema) + area; }
 
@@ -171,6 +186,11 @@ TicketSettings readTicketSettings() {
 
 bool issuingInProgress() { return running.load(); }
 
+void ensureFolioIndex(TData& data) {
+    data.KORVIDB().exec("CREATE INDEX IF NOT EXISTS " + quoteIdentifier(data.ctrFolios.name + "_serie_folio") +
+                        " ON " + data.ctrFolios.quoted() + " (serie, folio)");
+}
+
 fs::path firstStampedPath(const std::string& folder, const std::string& rfc, const std::string& serie,
                           int64_t folio) {
     return programFolder() / "xmlexped" / folder / ("CFD" + rfc + serie + std::to_string(folio) + ".xml");
@@ -225,7 +245,16 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     h.idfact = newIdFact(h.instant);
     int64_t reservation = 0;
     try {
-        data.ensureMonthTables(h.instant.month, h.instant.year);
+        // Made once per database, company and month in a process; a table
+        // dropped meanwhile would fail the registration before any stamp.
+        static std::set<std::string> ready;
+        const std::string mark = data.KORVIDB().path().string() + "|" + data.claveEmpresa + "|" +
+                                 std::to_string(h.instant.month) + "|" + std::to_string(h.instant.year);
+        if (!ready.count(mark) || !data.KORVIDB().tableExists(tableOf(data, "CFD", h.instant).name)) {
+            data.ensureMonthTables(h.instant.month, h.instant.year);
+            ensureFolioIndex(data);
+            ready.insert(mark);
+        }
         Database& db = data.KORVIDB();
         Transaction tx(db, Transaction::Immediate);
         h.folio = nextFolio(data, request.office, serie);
@@ -273,7 +302,7 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     try {
         std::error_code ec;
         fs::create_directories(first.parent_path(), ec);
-        TSigner signer(&p);
+        TSigner& signer = keptSigner(p);
         signer.setArchivoCer((programFolder() / "certikey" / office.certi).string());
         signer.setArchivoKey((programFolder() / "certikey" / office.sello).string());
         signer.setPassword(office.pass);

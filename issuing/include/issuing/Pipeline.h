@@ -105,6 +105,9 @@ inline constexpr const char* kPlaceholderUuid = "00000000-0000-0000-0000-0000000
 // through the prompter and reported in the result.
 IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices& services);
 
+// The index the folio look-up of a series runs on (made once, kept).
+void ensureFolioIndex(TData& data);
+
 // True while a run is going on anywhere in the program.
 bool issuingInProgress();
 
