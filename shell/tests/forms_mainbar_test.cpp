@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QSignalSpy>
 
+#include <set>
+
 #include "ui/SingleInstance.h"
 
 #include "TAboutMe_QXV.h"
@@ -76,7 +78,8 @@ TEST_P(GateTest, EveryGuardedActionOpensOnlyWhenItsFlagAllows) {
         addUser("luis", "otra", {});
     }
     bar = openBar(kRfc);
-    fakeAllForms();
+    fakeAllForms();  // over the bar's own openers
+    bar->refreshActions();
 
     int guarded = 0;
     for (const ActionDef& action : mainActions()) {
@@ -133,10 +136,12 @@ TEST_F(MainBarTest, ActionsWhoseFormsAreMissingAreDisabled) {
         SCOPED_TRACE(a.name);
         QAction* qa = bar->action(a.name);
         ASSERT_NE(qa, nullptr);
-        const bool ownForm = a.kind == ActionKind::Invoicing ||
-                             (a.kind == ActionKind::OpenForm &&
-                              (std::string(a.form) == "TForm3" || std::string(a.form) == "TAboutMe_QXV" ||
-                               std::string(a.form) == "TKORVIVelmar"));
+        static const std::set<std::string> own = {"TForm3",  "TAboutMe_QXV", "TForm4",  "TForm10",
+                                                   "TForm5",  "TForm12",      "TForm26", "TForm35",
+                                                   "TCorreoConfiguracion",    "TKORVIVelmar"};
+        // The SQL Server road's form is part of the program: "Crear Velmar" opens.
+        const bool ownForm =
+            a.kind == ActionKind::Invoicing || (a.kind == ActionKind::OpenForm && own.count(a.form));
         if (a.kind == ActionKind::OpenForm || a.kind == ActionKind::Invoicing)
             EXPECT_EQ(qa->isEnabled(), ownForm);
         else
