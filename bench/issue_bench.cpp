@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "BenchCompany.h"
+#include "SealKey.h"
 #include "company/CompanySchema.h"
 #include "company/Data.h"
 #include "company/Folios.h"
@@ -44,23 +46,15 @@ public:
 };
 
 struct World {
-    test::TempProgramFolder prog;
-    test::ScriptedPrompter prompter;
+    bench::BenchCompany company{"AAA010101AAA"};
+    test::TempProgramFolder& prog = company.prog;
+    test::ScriptedPrompter& prompter = company.prompter;
     test::ErpFixture erp;
-    test::SealFiles seal;
-    std::unique_ptr<TData> data;
+    test::SealFiles seal = test::makeSealFiles(prog / "certikey");
+    std::unique_ptr<TData>& data = company.data;
     std::unique_ptr<VelmarSale> sale;
 
     World() {
-        fs::copy_file(fs::path(TRAVESA_PROGRAM_DIR) / "Lib/libKestrom.so", prog / "Lib/libKestrom.so");
-        fs::create_directories(prog / "db");
-        {
-            Database db(companyDatabasePath());
-            registerCompany(db, "AAA010101AAA", "Mi Empresa");
-        }
-        seal = test::makeSealFiles(prog / "certikey");
-        data = std::make_unique<TData>(prompter, defaultClock());
-        data->openEmpresa("AAA010101AAA");
         Database& db = data->KORVIDB();
         insertRow(db, *data->Series.def, data->Series.name,
                   {{"sucname", "MATRIZ"}, {"serie", "A"}, {"fini", int64_t{1}}, {"fdin", int64_t{1000000}},
@@ -112,16 +106,6 @@ void BM_IssueRoad(benchmark::State& state) {
 }
 BENCHMARK(BM_IssueRoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-EVP_PKEY* openKey(const test::SealFiles& files) {
-    std::string der = readFile(files.key);
-    const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-    X509_SIG* p8 = d2i_X509_SIG(nullptr, &p, static_cast<long>(der.size()));
-    PKCS8_PRIV_KEY_INFO* info = PKCS8_decrypt(p8, files.password.data(), static_cast<int>(files.password.size()));
-    EVP_PKEY* key = info ? EVP_PKCS82PKEY(info) : nullptr;
-    PKCS8_PRIV_KEY_INFO_free(info);
-    X509_SIG_free(p8);
-    return key;
-}
 
 void BM_IssueFloor(benchmark::State& state) {
     World& w = world();
@@ -131,7 +115,7 @@ void BM_IssueFloor(benchmark::State& state) {
     const std::string doc = velmarIssueRequest(*w.sale, "").buildCfdi(h, office);
     xsltStylesheetPtr style =
         xsltParseStylesheetFile(reinterpret_cast<const xmlChar*>((w.prog / "ostring.xsl").c_str()));
-    EVP_PKEY* key = openKey(w.seal);
+    EVP_PKEY* key = bench::openSealKey(w.seal);
     if (!style || !key) state.SkipWithError("no stylesheet or key");
     std::string sig(256, '\0');
     for (auto _ : state) {
@@ -162,16 +146,8 @@ BENCHMARK(BM_IssueFloor)->Unit(benchmark::kMillisecond);
 // A company of its own with `rows` logged folios and a tenth in the register.
 void BM_FolioAndRegister(benchmark::State& state) {
     const int64_t rows = state.range(0);
-    test::TempProgramFolder prog;
-    test::ScriptedPrompter prompter;
-    fs::copy_file(fs::path(TRAVESA_PROGRAM_DIR) / "Lib/libKestrom.so", prog / "Lib/libKestrom.so");
-    fs::create_directories(prog / "db");
-    {
-        Database db(companyDatabasePath());
-        registerCompany(db, "BBB010101BBB", "Otra");
-    }
-    TData data(prompter, defaultClock());
-    data.openEmpresa("BBB010101BBB");
+    bench::BenchCompany company("BBB010101BBB");
+    TData& data = *company.data;
     Database& db = data.KORVIDB();
     const DateTime now = toLocal(defaultClock().now());
     const TableRef cfd = data.monthTable("CFD", now.month, now.year);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "BenchCompany.h"
 #include "company/CompanySchema.h"
 #include "company/Data.h"
 #include "issuing/VelmarSale.h"
@@ -20,22 +21,18 @@ using namespace travesa;
 namespace {
 
 struct World {
-    test::TempProgramFolder prog;
-    test::ScriptedPrompter prompter;
-    test::FixedClock clock{DateTime{2014, 3, 15, 10, 30, 0}};
+    bench::BenchCompany company{"AAA010101AAA", clock()};
+    test::ScriptedPrompter& prompter = company.prompter;
     test::ErpFixture erp;
-    std::unique_ptr<TData> data;
+    std::unique_ptr<TData>& data = company.data;
     std::unique_ptr<VelmarSale> sale;
 
+    static const test::FixedClock& clock() {
+        static const test::FixedClock c{DateTime{2014, 3, 15, 10, 30, 0}};
+        return c;
+    }
+
     World() {
-        fs::copy_file(fs::path(TRAVESA_PROGRAM_DIR) / "Lib/libKestrom.so", prog / "Lib/libKestrom.so");
-        fs::create_directories(prog / "db");
-        {
-            Database db(companyDatabasePath());
-            registerCompany(db, "AAA010101AAA", "Mi Empresa");
-        }
-        data = std::make_unique<TData>(prompter, clock);
-        data->openEmpresa("AAA010101AAA");
         insertRow(data->KORVIDB(), *data->Series.def, data->Series.name,
                   {{"sucname", "MATRIZ"}, {"serie", "A"}, {"fini", int64_t{1}}, {"fdin", int64_t{1000}},
                    {"folio", int64_t{1}}, {"cant", int64_t{1000}}, {"exped", int64_t{0}}, {"tipo", int64_t{1}}});

@@ -11,6 +11,7 @@
 #include "TAutenticacionF.h"
 #include "TKORVIVelmar.h"
 #include "TVelmar.h"
+#include "core/FileIO.h"
 #include "core/IniFile.h"
 #include "issuing/ErpSettings.h"
 #include "support/QtApp.h"
@@ -38,12 +39,6 @@ protected:
     }
 };
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 }  // namespace
 
@@ -132,15 +127,15 @@ TEST_F(VelmarForms, VelmarOdbcTestsTheConnectionAndSavesWithoutThePasswordInClea
     EXPECT_EQ(prompter.messages().back(), kMsgConexionCorrecta);
     form.BitBtn9Click();
     EXPECT_EQ(prompter.messages().back(), kMsgOdbcGuardado);
-    EXPECT_EQ(slurp(odbcIniPath(kVelmarKey)).find("Secreta"), std::string::npos);
+    EXPECT_EQ(readFile(odbcIniPath(kVelmarKey)).find("Secreta"), std::string::npos);
     EXPECT_EQ(connectionValue(readConexionODBC(kVelmarKey), "Password"), "Secreta#1");
 
     // No kind chosen: the save fails and the file stays as it was.
-    const std::string before = slurp(odbcIniPath(kVelmarKey));
+    const std::string before = readFile(odbcIniPath(kVelmarKey));
     form.ComboBox1->setCurrentIndex(-1);
     form.BitBtn9Click();
     EXPECT_EQ(prompter.messages().back(), kMsgOdbcNoGuardado);
-    EXPECT_EQ(slurp(odbcIniPath(kVelmarKey)), before);
+    EXPECT_EQ(readFile(odbcIniPath(kVelmarKey)), before);
 }
 
 TEST_F(VelmarForms, AutenticacionNeverShowsThePassword) {
