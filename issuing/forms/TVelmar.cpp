@@ -104,6 +104,8 @@ TVelmar::TVelmar()
     Edit20 = readOnlyEdit("Edit20");
     Edit21 = readOnlyEdit("Edit21");
     Edit22 = readOnlyEdit("Edit22");
+    for (QLineEdit* e : {Edit17, Edit18, Edit19, Edit20, Edit21, Edit22}) e->setMinimumWidth(180);
+    ListBox1->setMinimumWidth(160);
     CheckBox2 = new QCheckBox("Información Adicional");
     CheckBox2->setObjectName("CheckBox2");
     {
