@@ -38,7 +38,7 @@ QLineEdit* readOnlyEdit(const char* name) {
 
 TVelmar::TVelmar()
     : stampingService(&navoltService()),
-      renderer(std::make_unique<UnavailablePdfRenderer>()),
+      renderer(std::make_unique<VistrelPdfRenderer>()),
       printer(std::make_unique<UnavailableTicketPrinter>()) {
     setObjectName("TVelmar");
     setWindowTitle("Velmar");

@@ -14,6 +14,7 @@
 #include "core/FileIO.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
+#include "vistrel.h"
 
 namespace fs = std::filesystem;
 
@@ -164,6 +165,16 @@ void registerInvoice(TData& data, const IssueHeader& h, const Registration& r) {
 }
 
 }  // namespace
+
+std::string VistrelPdfRenderer::generaPDF(const std::string& programFolder, const std::string& printCopy,
+                                          const std::string& pdfPath, const std::string& personalizacion,
+                                          const std::string& claveEmpresa) {
+    const int32_t rc = ::generaPDF(programFolder.c_str(), printCopy.c_str(), pdfPath.c_str(),
+                                   personalizacion.c_str(), claveEmpresa.c_str());
+    if (rc == VISTREL_OK) return {};
+    const char* why = vistrelLastError();
+    return std::string("no se pudo generar el PDF") + (why && *why ? std::string(": ") + why : std::string("."));
+}
 
 std::string UnavailablePdfRenderer::generaPDF(const std::string&, const std::string&, const std::string&,
                                               const std::string&, const std::string&) {

@@ -189,8 +189,12 @@ TEST_F(VelmarForms, FacturarIssuesTheLoadedSaleAndOffersTheMail) {
     EXPECT_TRUE(form.Edit1->text().isEmpty());
     EXPECT_EQ(form.ComboBox2->currentText(), "A->2");
     EXPECT_TRUE(form.BitBtn4->isEnabled());
-    // The renderer is not part of the program yet: it says so, the invoice stands.
-    EXPECT_NE(prompter.messages().back().find("PDF"), std::string::npos);
+    // The PDF of the print copy, then the question whether to show it.
+    ASSERT_FALSE(r.pdfPath.empty()) << r.failure;
+    EXPECT_TRUE(std::filesystem::exists(r.pdfPath));
+    EXPECT_EQ(r.pdfPath, prog / "pdfexped/AAA010101AAA" / ("A1-" + r.uuid + ".pdf"));
+    EXPECT_EQ(prompter.shown.back().text,
+              "La factura fue generada, la puede consultar en reporte mensual, ¿Desea imprimirla ahora?");
     EXPECT_EQ(mails, std::vector<std::string>{"compras@nandu.example|" + r.stampedPath.string()});
     ui::setMailFormHook(nullptr);
 }

@@ -3,6 +3,7 @@
 // it registers, and every way a run can stop (before and after the stamp).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "cfdi/CadenaOriginal.h"
@@ -86,8 +87,11 @@ protected:
         writeStampingAccount({"AAA010101AAA", "clave"});
     }
 
+    PdfRenderer* pdf = nullptr;  // the renderer of a run; null: the scripted one
+
     IssueServices services(StampingService& stamping) {
-        return IssueServices{stamping, [](const fs::path&, const fs::path&) { return true; }, renderer, printer,
+        return IssueServices{stamping, [](const fs::path&, const fs::path&) { return true; },
+                             pdf ? *pdf : static_cast<PdfRenderer&>(renderer), printer,
                              prompter, clock, [this](const fs::path& p) { previews.push_back(p); }};
     }
 
@@ -140,6 +144,8 @@ TEST_F(PipelineTest, EndToEndWithTheRealSignerAndTheLocalStampingService) {
     StampingService& navolt = navoltService();
     const std::string before = askStampBalance(navolt, readStampingAccount(), kVelmarKey, "A");
     prompter.answers.push_back(MsgResult::Yes);  // show the PDF
+    VistrelPdfRenderer vistrel;
+    pdf = &vistrel;
 
     IssueResult r = issue("1", "A", navolt);
     ASSERT_TRUE(r.registered) << r.failure;
@@ -154,6 +160,11 @@ TEST_F(PipelineTest, EndToEndWithTheRealSignerAndTheLocalStampingService) {
     EXPECT_FALSE(fs::exists(firstStampedPath("AAA010101AAA", "AAA010101AAA", "A", 1)));
     EXPECT_FALSE(fs::exists(prog / "xmlImpresion/AAA010101AAA/CFDAAA010101AAAA1.xml"));
     EXPECT_EQ(previews, std::vector<fs::path>{r.pdfPath});
+    // The PDF library's rendering of the print copy: a sound PDF that shows the stamp.
+    EXPECT_EQ(std::system(("qpdf --check '" + r.pdfPath.string() + "' > /dev/null").c_str()), 0);
+    const fs::path text = prog / "pdf.txt";
+    ASSERT_EQ(std::system(("pdftotext '" + r.pdfPath.string() + "' '" + text.string() + "'").c_str()), 0);
+    EXPECT_NE(readFile(text).find(r.uuid), std::string::npos);
 
     // The seal verifies over the cadena; the stamped file has no addenda; the
     // print copy is the stamped text, the addenda and the closing tag.

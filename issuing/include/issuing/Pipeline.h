@@ -37,6 +37,15 @@ public:
     virtual std::string print(const std::filesystem::path& stampedFile, int mode, const std::string& port) = 0;
 };
 
+// The PDF library's generaPDF (Lib/libVistrel.so); its result is checked and
+// its reason given back when it fails.
+class VistrelPdfRenderer : public PdfRenderer {
+public:
+    std::string generaPDF(const std::string& programFolder, const std::string& printCopy,
+                          const std::string& pdfPath, const std::string& personalizacion,
+                          const std::string& claveEmpresa) override;
+};
+
 // Stand-ins while the renderer and the ticket printer are not part of the
 // program: they say so, and the invoice is issued all the same.
 class UnavailablePdfRenderer : public PdfRenderer {
