@@ -5,6 +5,7 @@
 // opened last, the single-instance guard and the closing sequence.
 #include <QAction>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
@@ -79,6 +80,7 @@ private:
     QPointer<QWidget> envioCorreo_;
     bool closing_ = false;
     bool fullHeight_ = false;
+    QMdiArea* workspace_ = nullptr;  // the work area under the menu in "Vista tradicional"
 };
 
 }  // namespace travesa::shell
