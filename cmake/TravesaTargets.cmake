@@ -39,8 +39,11 @@ function(travesa_test name)
   target_compile_definitions(${name} PRIVATE
     TRAVESA_PROGRAM_DIR="${TRAVESA_PROGRAM_DIR}"
     TRAVESA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # Parameterised tests are named by their name generators; the parameter's
+  # printed value (a byte dump for most structs) stays out of the names.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endfunction()
 
