@@ -15,6 +15,7 @@ function(travesa_shared_library name)
     INSTALL_RPATH "$ORIGIN")
   # Static helpers linked in (travesa_core) stay private to the library.
   target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  add_dependencies(program_folder ${name})
 endfunction()
 
 # An executable of the program folder, finding the libraries in Lib/.
@@ -25,6 +26,7 @@ function(travesa_program name)
     BUILD_RPATH "$ORIGIN/Lib"
     INSTALL_RPATH "$ORIGIN/Lib")
   add_dependencies(${name} program_data)
+  add_dependencies(program_folder ${name})
 endfunction()
 
 # A GoogleTest binary of one folder. Usage:
