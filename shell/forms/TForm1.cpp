@@ -253,6 +253,23 @@ void TForm1::FormResize() {
                              fullHeight_ ? area.height() : kBarHeight + frameHeight));
 }
 
+void TForm1::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    keepFrameInWorkArea();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // The window manager's frame is known by the time the bar is activated.
+    if (event->type() == QEvent::ActivationChange) keepFrameInWorkArea();
+}
+
+void TForm1::keepFrameInWorkArea() {
+    // The window manager frames the bar after it is shown; the bar then keeps
+    // its frame, title bar included, at the top-left of the work area.
+    if (!closing_ && !isMinimized() && frameGeometry().topLeft() != workArea().topLeft()) FormResize();
+}
+
 void TForm1::Timer1Timer() {
     Timer1->stop();
     endApplication();

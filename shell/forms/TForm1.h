@@ -68,12 +68,15 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void FormCreate();
     void FormResize();
     void openForm(const char* formClass);
     void bringToFront();
+    void keepFrameInWorkArea();
 
     std::map<std::string, QAction*> actions_;
     QPointer<QWidget> visorPDF_;
