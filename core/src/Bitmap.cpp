@@ -151,4 +151,40 @@ Bitmap decodeBmp(std::string_view bytes) {
 
 Bitmap loadBmp(const std::filesystem::path& path) { return decodeBmp(readFile(path)); }
 
+std::string encodeBmp(const Bitmap& bitmap) {
+    const int width = bitmap.empty() ? 0 : bitmap.width;
+    const int height = bitmap.empty() ? 0 : bitmap.height;
+    if (uint64_t(width) * uint64_t(height) > kMaxPixels) throw BitmapError(kInvalid);
+    const size_t stride = (size_t(width) * 3 + 3) & ~size_t{3};
+    const size_t headerSize = 14 + 40;
+    const size_t imageSize = stride * size_t(height);
+    std::string bmp(headerSize + imageSize, '\0');
+    auto put = [&bmp](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) bmp[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    constexpr uint32_t kPixelsPerMetre = 3780;  // 96 dpi
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, static_cast<uint32_t>(bmp.size()), 4);
+    put(10, headerSize, 4);
+    put(14, 40, 4);
+    put(18, static_cast<uint32_t>(width), 4);
+    put(22, static_cast<uint32_t>(height), 4);
+    put(26, 1, 2);   // planes
+    put(28, 24, 2);  // bits per pixel
+    put(34, static_cast<uint32_t>(imageSize), 4);
+    put(38, kPixelsPerMetre, 4);
+    put(42, kPixelsPerMetre, 4);
+    for (int y = 0; y < height; ++y) {
+        char* row = bmp.data() + headerSize + stride * size_t(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = bitmap.pixel(x, y);
+            row[x * 3] = static_cast<char>(p[2]);
+            row[x * 3 + 1] = static_cast<char>(p[1]);
+            row[x * 3 + 2] = static_cast<char>(p[0]);
+        }
+    }
+    return bmp;
+}
+
 }  // namespace travesa

@@ -7,92 +7,15 @@
 #include <vector>
 
 #include "core/FileIO.h"
+#include "support/Bitmap.h"
 #include "support/TempProgramFolder.h"
 
 using namespace travesa;
 
 namespace {
 
-// A Windows bitmap file made to order. Pixels are given top row first: palette
-// indexes for 1, 4 and 8 bits, 0xRRGGBB for 24 bits, the raw value for 32.
-struct BmpShape {
-    int width = 0, height = 0, bits = 24;
-    std::vector<uint32_t> pixels;
-    std::vector<uint32_t> palette;  // 0xRRGGBB
-    bool topDown = false;
-    uint32_t headerSize = 40;
-    uint32_t compression = 0;
-    uint32_t masks[3] = {0, 0, 0};
-};
-
-void put16(std::string& s, uint32_t v) {
-    s += char(v & 0xFF);
-    s += char(v >> 8 & 0xFF);
-}
-void put32(std::string& s, uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
-
-std::string makeBmp(const BmpShape& b) {
-    std::string header;
-    if (b.headerSize == 12) {
-        put32(header, 12);
-        put16(header, b.width);
-        put16(header, b.height);
-        put16(header, 1);
-        put16(header, b.bits);
-    } else {
-        put32(header, b.headerSize);
-        put32(header, uint32_t(b.width));
-        put32(header, uint32_t(b.topDown ? -b.height : b.height));
-        put16(header, 1);
-        put16(header, b.bits);
-        put32(header, b.compression);
-        put32(header, 0);
-        put32(header, 2835);
-        put32(header, 2835);
-        put32(header, uint32_t(b.palette.size()));
-        put32(header, 0);
-        if (b.headerSize > 40 || b.compression == 3)
-            for (uint32_t m : b.masks) put32(header, m);
-        while (header.size() < b.headerSize) header += '\0';
-    }
-    for (uint32_t c : b.palette) {
-        header += char(c & 0xFF);
-        header += char(c >> 8 & 0xFF);
-        header += char(c >> 16 & 0xFF);
-        if (b.headerSize != 12) header += '\0';
-    }
-    const size_t stride = (size_t(b.width) * b.bits + 31) / 32 * 4;
-    std::string data(stride * b.height, '\0');
-    for (int y = 0; y < b.height; ++y) {
-        const int fileRow = b.topDown ? y : b.height - 1 - y;
-        char* row = data.data() + fileRow * stride;
-        for (int x = 0; x < b.width; ++x) {
-            uint32_t v = b.pixels[size_t(y) * b.width + x];
-            if (b.bits < 8) {
-                size_t bit = size_t(x) * b.bits;
-                row[bit / 8] = char(row[bit / 8] | v << (8 - b.bits - bit % 8));
-            } else if (b.bits == 8) {
-                row[x] = char(v);
-            } else if (b.bits == 24) {
-                row[x * 3] = char(v & 0xFF);
-                row[x * 3 + 1] = char(v >> 8 & 0xFF);
-                row[x * 3 + 2] = char(v >> 16 & 0xFF);
-            } else {
-                std::string px;
-                put32(px, v);
-                std::copy(px.begin(), px.end(), row + x * 4);
-            }
-        }
-    }
-    std::string file = "BM";
-    put32(file, uint32_t(14 + header.size() + data.size()));
-    put32(file, 0);
-    put32(file, uint32_t(14 + header.size()));
-    return file + header + data;
-}
+using test::BmpShape;
+using test::makeBmp;
 
 std::vector<uint32_t> colours(const Bitmap& b) {
     std::vector<uint32_t> out;
@@ -199,6 +122,28 @@ TEST(Bitmap, LoadsFromAFile) {
     writeFileAtomic(dir / "logo.bmp", makeBmp({2, 1, 24, {0x123456, 0x654321}}));
     EXPECT_EQ(colours(loadBmp(dir / "logo.bmp")), (std::vector<uint32_t>{0x123456, 0x654321}));
     EXPECT_THROW(loadBmp(dir / "missing.bmp"), FileError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Bitmap, EncodesTwentyFourBitsThatReadBackTheSame) {
+    // 3 wide: rows padded to 12 bytes; an 8-bit source keeps its colours.
+    const Bitmap source = decodeBmp(makeBmp({3, 2, 8, {0, 1, 2, 2, 1, 0}, {0x102030, 0xA0B0C0, 0xFF0000}}));
+    const std::string bytes = encodeBmp(source);
+    test::TempDir dir;
+    writeFileAtomic(dir / "out.bmp", bytes);
+    const auto header = test::readBitmap(dir / "out.bmp");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->bitsPerPixel, 24);
+    EXPECT_EQ(header->compression, 0u);
+    EXPECT_EQ(header->width, 3);
+    EXPECT_EQ(header->height, 2);  // bottom-up
+    EXPECT_EQ(header->fileSize, bytes.size());
+    EXPECT_EQ(bytes.size(), 54u + 12 * 2);
+    EXPECT_EQ(colours(decodeBmp(bytes)), colours(source));
+    EXPECT_TRUE(decodeBmp(encodeBmp(Bitmap{})).empty());
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #pragma once
 // Pictures in memory for the PDF writer and the renderer: a BMP decoder of our
 // own for the bitmaps the suite meets (backgrounds in the layout files, logos,
-// the bar code bitmap): 1, 4 and 8 bits with a palette, 24 and 32 bits.
+// the bar code bitmap): 1, 4 and 8 bits with a palette, 24 and 32 bits; and
+// its 24-bit writer.
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,5 +35,9 @@ Bitmap decodeBmp(std::string_view bytes);
 
 // decodeBmp of a file's bytes; a file that cannot be read throws FileError.
 Bitmap loadBmp(const std::filesystem::path& path);
+
+// The bytes of an uncompressed 24-bit Windows bitmap of the picture (rows
+// bottom-up, 96 dpi), the form every Windows program reads.
+std::string encodeBmp(const Bitmap& bitmap);
 
 }  // namespace travesa
