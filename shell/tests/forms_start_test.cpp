@@ -84,6 +84,37 @@ TEST_F(StartTest, EmptyFolderWarningOutlivesTheSplash) {
     EXPECT_EQ(chooser()->ComboBox1->count(), 1);
 }
 
+// The other order: the warning is answered while the splash is still up;
+// the chooser comes when the splash ends.
+TEST_F(StartTest, EmptyFolderWarningAnsweredBeforeTheSplashEnds) {
+    ui::QtPrompter real;
+    setDefaultPrompter(&real);
+    bool answered = false;
+    QTimer answer;  // the person answers as soon as the box is up
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            answered = true;
+            answer.stop();
+            box->accept();
+        }
+    });
+    answer.start();
+    startTravesa();
+    answer.stop();
+    ASSERT_TRUE(answered);
+    TForm6* splash = GlobalForm<TForm6>::instance();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_TRUE(splash->isVisible());
+    ASSERT_NE(chooser(), nullptr);
+    EXPECT_FALSE(chooser()->isVisible());
+
+    splash->Timer1Timer();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(GlobalForm<TForm6>::instance(), nullptr);
+    EXPECT_TRUE(chooser()->isVisible());
+}
+
 TEST_F(StartTest, SplashThenChooserThenMainBar) {
     addCompany(kRfc, "Comercial Uno", {"A"});
     saveRegimen(kRfc, "ARRENDAMIENTO");
