@@ -41,12 +41,17 @@ function(travesa_test name)
   target_compile_definitions(${name} PRIVATE
     TRAVESA_PROGRAM_DIR="${TRAVESA_PROGRAM_DIR}"
     TRAVESA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(TRAVESA_SANITIZE)
+    # The leak checker's list of what system libraries keep, built in.
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/sanitizer/LeakSuppressions.cpp)
+  endif()
+  # One variable only: test discovery splits a list into separate properties.
   # Parameterised tests are named by their name generators; the parameter's
   # printed value (a byte dump for most structs) stays out of the names.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 function(travesa_warnings target)

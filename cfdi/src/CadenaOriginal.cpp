@@ -104,8 +104,21 @@ xsltSecurityPrefsPtr newPrefs(bool allowFileRead) {
     return p;
 }
 
-// The cadena transform reads nothing beyond the document it is given.
+// The cadena transform reads nothing beyond the document it is given. Both
+// sets of walls live as long as the process and are handed back at its end.
 xsltSecurityPrefsPtr cadenaPrefs;
+xsltSecurityPrefsPtr defaultPrefs;
+
+struct PrefsRelease {
+    ~PrefsRelease() {
+        if (defaultPrefs) {
+            xsltSetDefaultSecurityPrefs(nullptr);
+            xsltFreeSecurityPrefs(defaultPrefs);
+        }
+        if (cadenaPrefs) xsltFreeSecurityPrefs(cadenaPrefs);
+        defaultPrefs = cadenaPrefs = nullptr;
+    }
+} prefsRelease;
 
 void initOnce() {
     static std::once_flag once;
@@ -116,7 +129,8 @@ void initOnce() {
         xsltSetLoaderFunc(safeLoader);
         // Whatever else in the process runs a stylesheet gets the same walls
         // for the network and for writing.
-        xsltSetDefaultSecurityPrefs(newPrefs(true));
+        defaultPrefs = newPrefs(true);
+        xsltSetDefaultSecurityPrefs(defaultPrefs);
         cadenaPrefs = newPrefs(false);
     });
 }

@@ -576,6 +576,18 @@ int64_t insertRow(Database& db, const TableDef& def, std::string_view table, con
     return db.lastInsertRowid();
 }
 
+void updateRow(Database& db, const TableDef& def, std::string_view table, int64_t rowid,
+               const Row& row) {
+    checkRow(def, row, false);
+    std::string set;
+    for (const auto& [col, value] : row)
+        set += (set.empty() ? "" : ", ") + quoteIdentifier(def.field(col)->name) + " = ?";
+    Statement st = db.prepare("UPDATE " + quoteIdentifier(table) + " SET " + set + " WHERE rowid = ?");
+    int i = 1;
+    for (const auto& [col, value] : row) st.bind(i++, value);
+    st.bind(i, rowid).run();
+}
+
 std::string dateValue(const DateTime& dt) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", dt.year, dt.month, dt.day);

@@ -7,7 +7,9 @@
 #include "TForm1.h"
 #include "TForm14.h"
 #include "TForm18.h"
+#include "TForm10.h"
 #include "TForm3.h"
+#include "TForm4.h"
 #include "TForm6.h"
 #include "TRegimenFiscalFrm.h"
 #include "core/Constants.h"
@@ -20,6 +22,8 @@ namespace travesa::shell {
 void registerForms() {
     registerFormOpener("TForm3", [] { GlobalForm<TForm3>::open(); });
     registerFormOpener("TAboutMe_QXV", [] { GlobalForm<TAboutMe_QXV>::open(); });
+    registerFormOpener("TForm4", [] { GlobalForm<TForm4>::open(); });
+    registerFormOpener("TForm10", [] { GlobalForm<TForm10>::open(); });
 }
 
 void openMainForms() {
@@ -59,6 +63,8 @@ void stopTravesa() {
     GlobalForm<TForm6>::release();
     GlobalForm<TForm3>::release();
     GlobalForm<TAboutMe_QXV>::release();
+    GlobalForm<TForm4>::release();
+    GlobalForm<TForm10>::release();
     GlobalForm<TForm1>::release();
     GlobalForm<TRegimenFiscalFrm>::release();
     GlobalForm<TForm14>::release();

@@ -4,6 +4,8 @@
 #include <QMdiArea>
 #include <QSignalSpy>
 
+#include <set>
+
 #include "ui/SingleInstance.h"
 
 #include "TAboutMe_QXV.h"
@@ -76,6 +78,7 @@ TEST_P(GateTest, EveryGuardedActionOpensOnlyWhenItsFlagAllows) {
         addUser("luis", "otra", {});
     }
     bar = openBar(kRfc);
+    fakeAllForms();  // over the forms the bar registered itself
 
     int guarded = 0;
     for (const ActionDef& action : mainActions()) {
@@ -132,8 +135,8 @@ TEST_F(MainBarTest, ActionsWhoseFormsAreMissingAreDisabled) {
         SCOPED_TRACE(a.name);
         QAction* qa = bar->action(a.name);
         ASSERT_NE(qa, nullptr);
-        const bool ownForm = a.kind == ActionKind::OpenForm &&
-                             (std::string(a.form) == "TForm3" || std::string(a.form) == "TAboutMe_QXV");
+        const std::set<std::string> built = {"TForm3", "TAboutMe_QXV", "TForm4", "TForm10"};
+        const bool ownForm = a.kind == ActionKind::OpenForm && built.count(a.form);
         if (a.kind == ActionKind::OpenForm || a.kind == ActionKind::Invoicing)
             EXPECT_EQ(qa->isEnabled(), ownForm);
         else

@@ -100,9 +100,11 @@ std::string makeBmp(const BmpShape& b) {
                 row[x * 3 + 1] = char(v >> 8 & 0xFF);
                 row[x * 3 + 2] = char(v >> 16 & 0xFF);
             } else {
+                // 16 or 32 bits: as many little-endian bytes as the depth holds.
                 std::string px;
                 put32(px, v);
-                std::copy(px.begin(), px.end(), row + x * 4);
+                const size_t bytes = size_t(b.bits) / 8;
+                std::copy(px.begin(), px.begin() + std::ptrdiff_t(bytes), row + x * bytes);
             }
         }
     }

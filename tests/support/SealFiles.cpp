@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -25,12 +26,15 @@ namespace {
 // per process, plus one unrelated key for the mismatch variant.
 EVP_PKEY* cachedKey(int bits, bool other) {
     static std::mutex m;
-    static std::map<std::pair<int, bool>, EVP_PKEY*> keys;
+    struct Free {
+        void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+    };
+    static std::map<std::pair<int, bool>, std::unique_ptr<EVP_PKEY, Free>> keys;
     std::lock_guard lock(m);
     auto& k = keys[{bits, other}];
-    if (!k) k = EVP_RSA_gen(static_cast<unsigned>(bits));
+    if (!k) k.reset(EVP_RSA_gen(static_cast<unsigned>(bits)));
     if (!k) throw std::runtime_error("RSA key generation failed");
-    return k;
+    return k.get();
 }
 
 void writeBytes(const fs::path& path, const std::string& bytes) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "company/CompanySchema.h"
+#include "company/SealFolder.h"
 #include "core/Constants.h"
 #include "core/DataProtect.h"
 #include "core/Database.h"
@@ -70,46 +71,15 @@ constexpr FieldRule kFieldRules[] = {
 
 std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
-// The seal files go into certikey under their own names. A file of that name
-// with the same bytes is the same seal file and is reused; one with other
-// bytes belongs to another company or office and is never replaced.
+// The seal files go into certikey under their own names; a file of that
+// name with other bytes is never replaced.
 bool copySealFiles(const std::vector<std::pair<std::string, unsigned>>& sources,
                    Prompter& prompter) {
-    const fs::path certikey = programFolder() / "certikey";
-    struct Copy {
-        fs::path target;
-        std::string bytes;
-        unsigned mode;
-    };
-    try {
-        std::error_code ec;
-        fs::create_directories(certikey, ec);
-        // Every target is looked at before the first file is written.
-        std::vector<Copy> copies;
-        for (const auto& [source, mode] : sources) {
-            fs::path target = certikey / fileNameOf(source);
-            std::string bytes = readFile(source);
-            // Key and certificate of the same name would take one file.
-            for (const auto& c : copies)
-                if (c.target == target && c.bytes != bytes) {
-                    warn(prompter, copyErrorMessage());
-                    return false;
-                }
-            if (fs::exists(target)) {
-                if (readFile(target) != bytes) {
-                    warn(prompter, copyErrorMessage());
-                    return false;
-                }
-                continue;
-            }
-            copies.push_back({target, std::move(bytes), mode});
-        }
-        for (const auto& c : copies) writeFileAtomic(c.target, c.bytes, c.mode);
-        return true;
-    } catch (const std::exception&) {
-        warn(prompter, copyErrorMessage());
-        return false;
-    }
+    std::vector<SealFileCopy> files;
+    for (const auto& [source, mode] : sources) files.push_back({source, mode});
+    if (copyIntoSealFolder(files)) return true;
+    warn(prompter, copyErrorMessage());
+    return false;
 }
 
 struct Fault {

@@ -142,6 +142,10 @@ void checkRow(const TableDef& def, const Row& row, bool wholeRow = true);
 // Inserts a checked row with bound values; returns its rowid.
 int64_t insertRow(Database& db, const TableDef& def, std::string_view table, const Row& row);
 
+// Sets the given columns of one row (by rowid), each value checked.
+void updateRow(Database& db, const TableDef& def, std::string_view table, int64_t rowid,
+               const Row& row);
+
 // "yyyy-mm-dd", the stored form of a date field.
 std::string dateValue(const DateTime& dt);
 
