@@ -8,7 +8,7 @@ PKGS=(
   unixodbc-dev tdsodbc odbc-mdbtools libsqliteodbc
   libxml2-dev libxml2-utils libxslt1-dev xsltproc
   libssl-dev openssl
-  zlib1g-dev libjpeg-dev libqrencode-dev libcurl4-openssl-dev
+  zlib1g-dev libjpeg-dev libpng-dev libgif-dev libqrencode-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qpdf poppler-utils zbar-tools python3 python3-aiosmtpd
   fonts-urw-base35 xvfb xauth locales

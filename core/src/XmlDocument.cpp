@@ -90,6 +90,21 @@ std::optional<std::string> XmlElement::attribute(std::string_view qualifiedName)
     return std::nullopt;
 }
 
+std::vector<std::pair<std::string, std::string>> XmlElement::attributes() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!node_) return out;
+    for (xmlNs* ns = node_->nsDef; ns; ns = ns->next)
+        out.emplace_back(ns->prefix ? "xmlns:" + std::string(view(ns->prefix)) : std::string("xmlns"),
+                         std::string(view(ns->href)));
+    for (xmlAttr* a = node_->properties; a; a = a->next) {
+        std::string_view prefix = a->ns ? view(a->ns->prefix) : std::string_view();
+        std::string name = prefix.empty() ? std::string(view(a->name))
+                                          : std::string(prefix) + ':' + std::string(view(a->name));
+        out.emplace_back(std::move(name), takeString(xmlNodeListGetString(node_->doc, a->children, 1)));
+    }
+    return out;
+}
+
 std::vector<XmlElement> XmlElement::children() const {
     std::vector<XmlElement> out;
     if (!node_) return out;

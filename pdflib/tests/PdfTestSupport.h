@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
 
 #include "support/RunProgram.h"
 
@@ -37,6 +39,27 @@ inline std::string makeJpeg(int width, int height, int components) {
     std::string data(reinterpret_cast<char*>(buffer), size);
     std::free(buffer);
     return data;
+}
+
+// A width x height PNG with transparency: the left half red and opaque, the
+// right half fully transparent.
+inline std::string makePng(int width, int height) {
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 0);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = 200;
+        rgba[i + 3] = static_cast<int>((i / 4) % width) < width / 2 ? 255 : 0;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
+    std::string out(size, '\0');
+    png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
+    out.resize(size);
+    return out;
 }
 
 // qpdf's structural check; the output explains a failure.

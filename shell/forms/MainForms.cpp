@@ -4,12 +4,17 @@
 
 #include "FormRegistry.h"
 #include "TAboutMe_QXV.h"
+#include "TCorreoConfiguracion.h"
 #include "TForm1.h"
+#include "TForm12.h"
 #include "TForm14.h"
 #include "TForm18.h"
 #include "TForm10.h"
+#include "TForm26.h"
 #include "TForm3.h"
+#include "TForm35.h"
 #include "TForm4.h"
+#include "TForm5.h"
 #include "TForm6.h"
 #include "TRegimenFiscalFrm.h"
 #include "core/Constants.h"
@@ -24,6 +29,17 @@ void registerForms() {
     registerFormOpener("TAboutMe_QXV", [] { GlobalForm<TAboutMe_QXV>::open(); });
     registerFormOpener("TForm4", [] { GlobalForm<TForm4>::open(); });
     registerFormOpener("TForm10", [] { GlobalForm<TForm10>::open(); });
+    registerFormOpener("TForm5", [] { GlobalForm<TForm5>::open(); });
+    registerFormOpener("TForm12", [] { GlobalForm<TForm12>::open(); });
+    registerFormOpener("TForm26", [] { GlobalForm<TForm26>::open(); });
+    registerFormOpener("TForm35", [] { GlobalForm<TForm35>::open(); });
+    // Closing the mail settings only hides them: reopened, they show what they hold.
+    registerFormOpener("TCorreoConfiguracion", [] {
+        TCorreoConfiguracion* form = GlobalForm<TCorreoConfiguracion>::createKept();
+        form->showNormal();
+        form->raise();
+        form->activateWindow();
+    });
 }
 
 void openMainForms() {
@@ -65,6 +81,11 @@ void stopTravesa() {
     GlobalForm<TAboutMe_QXV>::release();
     GlobalForm<TForm4>::release();
     GlobalForm<TForm10>::release();
+    GlobalForm<TForm5>::release();
+    GlobalForm<TForm12>::release();
+    GlobalForm<TForm26>::release();
+    GlobalForm<TForm35>::release();
+    GlobalForm<TCorreoConfiguracion>::release();
     GlobalForm<TForm1>::release();
     GlobalForm<TRegimenFiscalFrm>::release();
     GlobalForm<TForm14>::release();

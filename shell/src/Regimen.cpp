@@ -1,5 +1,6 @@
 #include "shell/Regimen.h"
 
+#include "company/Data.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
 
@@ -39,6 +40,13 @@ void ensureRegimenFile(const std::string& claveEmpresa) {
 
 void saveRegimen(const std::string& claveEmpresa, const std::string& regimen) {
     IniFile(regimenFilePath()).writeString(kRegimenSection, claveEmpresa, regimen);
+}
+
+bool changeRegimen(TData& data, const std::string& regimen) {
+    if (regimen.empty()) return false;
+    saveRegimen(data.claveEmpresa, regimen);
+    data.regimenFiscal = regimen;
+    return true;
 }
 
 }  // namespace travesa::shell

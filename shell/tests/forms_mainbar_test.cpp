@@ -70,7 +70,6 @@ class GateTest : public MainBarTest, public ::testing::WithParamInterface<GateCa
 
 TEST_P(GateTest, EveryGuardedActionOpensOnlyWhenItsFlagAllows) {
     const GateCase& c = GetParam();
-    fakeAllForms();
     if (c.who != Who::NoUsers) {
         std::vector<Permiso> all;
         for (int i = 0; i < kPermisoCount; ++i) all.push_back(static_cast<Permiso>(i));
@@ -78,7 +77,8 @@ TEST_P(GateTest, EveryGuardedActionOpensOnlyWhenItsFlagAllows) {
         addUser("luis", "otra", {});
     }
     bar = openBar(kRfc);
-    fakeAllForms();  // over the forms the bar registered itself
+    fakeAllForms();  // over the bar's own openers
+    bar->refreshActions();
 
     int guarded = 0;
     for (const ActionDef& action : mainActions()) {
@@ -135,8 +135,9 @@ TEST_F(MainBarTest, ActionsWhoseFormsAreMissingAreDisabled) {
         SCOPED_TRACE(a.name);
         QAction* qa = bar->action(a.name);
         ASSERT_NE(qa, nullptr);
-        const std::set<std::string> built = {"TForm3", "TAboutMe_QXV", "TForm4", "TForm10"};
-        const bool ownForm = a.kind == ActionKind::OpenForm && built.count(a.form);
+        static const std::set<std::string> own = {"TForm3", "TAboutMe_QXV", "TForm4", "TForm10", "TForm5",
+                                                   "TForm12", "TForm26", "TForm35", "TCorreoConfiguracion"};
+        const bool ownForm = a.kind == ActionKind::OpenForm && own.count(a.form);
         if (a.kind == ActionKind::OpenForm || a.kind == ActionKind::Invoicing)
             EXPECT_EQ(qa->isEnabled(), ownForm);
         else

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct _xmlDoc;
@@ -43,6 +44,12 @@ public:
     std::optional<std::string> attribute(std::string_view qualifiedName) const;
     // The same, empty when absent.
     std::string attr(std::string_view qualifiedName) const { return attribute(qualifiedName).value_or(""); }
+
+    // Every attribute as (qualified name, value), the namespace declarations
+    // made on this element ("xmlns", "xmlns:p") among them. The parser keeps
+    // declarations apart from other attributes, so they come first, each group
+    // in document order.
+    std::vector<std::pair<std::string, std::string>> attributes() const;
 
     // Element children in document order.
     std::vector<XmlElement> children() const;

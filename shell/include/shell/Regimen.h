@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace travesa {
+class TData;
+}
+
 namespace travesa::shell {
 
 inline constexpr const char* kRegimenFile = "RegimenFiscal.ini";
@@ -27,5 +31,10 @@ void ensureRegimenFile(const std::string& claveEmpresa);
 // Stores the regime of a company (creating the file when missing). Throws
 // FileError when the file cannot be written.
 void saveRegimen(const std::string& claveEmpresa, const std::string& regimen);
+
+// Changes the open company's regime: stores it and gives it to the data
+// module, so the next invoice carries it. An empty regime changes nothing
+// (it would go into every invoice); false then.
+bool changeRegimen(TData& data, const std::string& regimen);
 
 }  // namespace travesa::shell

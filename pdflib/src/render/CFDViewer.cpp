@@ -1,0 +1,330 @@
+#include "render/CFDViewer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <system_error>
+
+#include "cfdi/QrText.h"
+#include "core/ProgramFolder.h"
+#include "qrcodelib.h"
+#include "render/RenderError.h"
+#include "render/TextMeasure.h"
+#include "render/Utils.h"
+
+namespace vistrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex varsMutex;
+std::string& varsExePath() {
+    static std::string path;
+    return path;
+}
+
+std::string removeExact(std::string text, std::string_view pattern) {
+    for (size_t at = 0; (at = text.find(pattern, at)) != std::string::npos;) text.erase(at, pattern.size());
+    return text;
+}
+
+// The texts some keys print around their value.
+std::string fixedText(std::string_view key, const std::string& value) {
+    if (value.empty()) return value;
+    if (key == "Comprobante|FolioFiscalOrig") return "Folio fiscal original: " + value + ",";
+    if (key == "Comprobante|SerieFolioFiscalOrig") return "Serie original: " + value + ",";
+    if (key == "Comprobante|FechaFolioFiscalOrig") return "Fecha original: " + value + ",";
+    if (key == "Comprobante|MontoFolioFiscalOrig") return "Monto original: " + formatImporte(value);
+    if (key == "Comprobante|NumCtaPago") return "Número de Cuenta de Pago: " + value;
+    return value;
+}
+
+bool isPesos(const std::string& moneda) { return moneda == "MXN" || moneda == "MN"; }
+
+// A private file name for the bar code bitmap, removed when the call ends.
+class TempBitmap {
+public:
+    TempBitmap() {
+        std::error_code ec;
+        fs::path dir = fs::temp_directory_path(ec);
+        if (ec) dir = "/tmp";
+        std::string pattern = (dir / "vistrel-kodrix-XXXXXX.bmp").string();
+        const int fd = mkstemps(pattern.data(), 4);
+        if (fd < 0) throw RenderError("No se pudo crear el archivo temporal del código de barras");
+        close(fd);
+        path_ = pattern;
+    }
+    ~TempBitmap() {
+        std::error_code ec;
+        fs::remove(path_, ec);
+    }
+    TempBitmap(const TempBitmap&) = delete;
+    TempBitmap& operator=(const TempBitmap&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+bool hasKodrix(const TElementos& section) {
+    return std::any_of(section.listaImagen.begin(), section.listaImagen.end(),
+                       [](const TImagen& i) { return i.id == "Kodrix"; });
+}
+
+}  // namespace
+
+void TVars::setExePath(std::string path) {
+    std::lock_guard lock(varsMutex);
+    varsExePath() = std::move(path);
+}
+
+std::string TVars::getExePath() {
+    std::lock_guard lock(varsMutex);
+    return varsExePath();
+}
+
+TExcepcionComprobante::TExcepcionComprobante() {
+    const std::pair<const char*, const char*> entries[] = {
+        {"Comprobante|Emisor|RegimenFiscal|Emisor|RegimenFiscal|Regimen", "Comprobante|Emisor|RegimenFiscal|Regimen"},
+        {"Comprobante|Detallista|OrdenDeCompra|OrdenDeCompra",
+         "Comprobante|Complemento|Detallista|orderIdentification|referenceIdentification"},
+        {"Comprobante|Receptor|Domicilio|Receptor|nombre", "Comprobante|Receptor|nombre"},
+        {"Comprobante|Complemento|Donatarias|leyenda|Complemento|Donatarias|leyenda",
+         "Comprobante|Complemento|Donatarias|leyenda"},
+        {"Comprobante|monedatotal", "Comprobante|total"},
+    };
+    for (const auto& [key, value] : entries) lista.Add(key, TExcepcionElement{value});
+}
+
+std::string TExcepcionComprobante::getValor(std::string_view elemento) const {
+    const TExcepcionElement* e = lista.Find(elemento);
+    return e ? e->valorFormato : std::string();
+}
+
+void createKodrixFile(const fs::path& path, const std::string& uuid, const std::string& rfcEmisor,
+                      const std::string& rfcReceptor, const std::string& total) {
+    std::string text;
+    try {
+        text = travesa::buildQrText(rfcEmisor, rfcReceptor, total, uuid);
+    } catch (const travesa::BarcodeError& e) {
+        throw RenderError(std::string("No se pudo generar el código de barras bidimensional: ") + e.what());
+    }
+    if (travesa::writeQrBitmap(text.c_str(), 119, 119, path.c_str()) != QRCODELIB_OK)
+        throw RenderError("No se pudo generar el código de barras bidimensional");
+}
+
+void TCFDViewer::createKodrix() {
+    createKodrixFile(FKodrix, FReader.uuid, FReader.rfcEmisor, FReader.rfcReceptor, FReader.totalComprobante);
+}
+
+std::string TCFDViewer::stripPrefijos(std::string key) {
+    for (std::string_view p : {"Comprobante|", "cfdi:", "tfd:", "FacturaGlobal|"}) key = removeNoCase(std::move(key), p);
+    key = removeExact(std::move(key), "SelloCFD|");
+    for (std::string_view p : {"SelloSAT|", "CadenaOriginal|"}) key = removeNoCase(std::move(key), p);
+    return key;
+}
+
+std::string TCFDViewer::PDF() {
+    if (xmlPath.empty() || pdfPath.empty()) return "1";
+    buildPdf();
+    return "0";
+}
+
+std::string TCFDViewer::getValorField(TField& field, const std::string& key) {
+    std::string v = FReader.getElemento(field.campo);
+    if (field.campo == "Comprobante|NumCtaPago" && !v.empty()) v = "No. de Cuenta: " + v;
+    std::string value = !v.empty() ? v : FReader.getElemento(FAlias.getValor(field.campo));
+    if (field.campo == "Comprobante|monedatotal") value = FReader.moneda + " " + formatImporte(value);
+    if (field.campo == "Comprobante|TipoCambio")
+        value = isPesos(FReader.moneda) ? "" : "1 " + FReader.moneda + "  = " + FReader.tipoCambio + " MXN";
+    if (value.empty()) value = FReader.getElemento(FAlias.getValor("Comprobante|" + key));
+    field.valor = value;
+    return value;
+}
+
+std::string TCFDViewer::topLevelField(TField& field, bool lastPage) {
+    const std::string key = "Comprobante|" + removeNoCase(field.campo, "Comprobante|");
+    const bool found = FReader.listaElementos().Find(key) != nullptr;
+    std::string value = FReader.getElemento(key);
+    const bool rate = lastPage && key == "Comprobante|TipoCambio";
+    if (rate) value = isPesos(FReader.moneda) ? "" : "1 " + FReader.moneda + "  = " + FReader.tipoCambio + " MXN";
+    if (rate ? !found : value.empty()) value = getValorField(field, "");
+    value = fixedText(key, value);
+    if (key == "Comprobante|tipoDeComprobante") {
+        if (value == "ingreso") value = "Factura";
+        else if (value == "egreso") value = "Nota de Crédito";
+        else if (value == "traslado") value = "Carta Porte";
+        if (!FReader.tituloComprobante().empty()) value = FReader.tituloComprobante();
+    }
+    field.valor = value;
+    return value;
+}
+
+std::string TCFDViewer::memoText(const TMemo& memo, bool lastPage) {
+    std::string text;
+    for (TField field : memo.fields) {
+        if (field.campo.empty()) continue;
+        const std::string key = stripPrefijos(memo.campo + "|" + field.campo);
+        std::string value = fixedText(field.campo, FReader.getElemento("Comprobante|" + key));
+        if (value.empty()) value = FReader.getElemento(FAlias.getValor("Comprobante|" + key));
+        if (value.empty() && !lastPage) value = getValorField(field, key);
+        if (key == "Total|CantidadConLetra" && !FReader.cantidadLetraComprobante().empty())
+            value = FReader.cantidadLetraComprobante();
+        if (!lastPage) {
+            if (!value.empty()) text += " " + value;
+        } else if (!value.empty()) {
+            text += " " + field.labelField + " " + value;
+        } else if (!field.labelField.empty()) {
+            if (field.labelField != "/ Efectos Fiscales al Pago" ||
+                FReader.regimen.find("ACTIVIDAD EMPRESARIAL Y PROFESIONAL") != std::string::npos)
+                text += " " + field.labelField;
+        }
+    }
+    return text;
+}
+
+std::string TCFDViewer::resolveImage(const std::string& id, bool allPages) const {
+    if (id == "Kodrix") return FKodrix.string();
+    if (allPages && id == "logo.png") {
+        if (rfcEmpresa.empty()) return {};
+        return (FExe / "Logo" / rfcEmpresa / "logo.png").string();
+    }
+    std::string relative = id;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const fs::path p(relative);
+    if (relative.empty() || p.is_absolute()) return {};
+    for (const fs::path& part : p)
+        if (part == "..") return {};
+    return (FExe / p).string();
+}
+
+template <class Slot, class Print>
+void TCFDViewer::printSlots(const std::vector<Slot>& slots, std::string Slot::*id, const TListaInformacion& list,
+                            Print print) {
+    for (const Slot& slot : slots)
+        if (const TInformacionAdicional* info = list.Find(slot.*id)) print(slot, *info);
+}
+
+void TCFDViewer::printAddendaSlots(const TElementos& s) {
+    TPDF& pdf = *FPdf;
+    printSlots(s.listaCampoAdicional, &TCampoAdicional::idCampoAdicional, FReader.listaInformacionAdicional(),
+               [&](auto& slot, auto& info) { pdf.ImprimeCampoAdicional(slot, info); });
+    printSlots(s.listaLeyenda, &TLeyenda::idLeyenda, FReader.listaLeyendas(),
+               [&](auto& slot, auto& info) { pdf.ImprimeLeyenda(slot, info); });
+    printSlots(s.listaEtiqueta, &TEtiqueta::idEtiqueta, FReader.listaEtiquetas(),
+               [&](auto& slot, auto& info) { pdf.ImprimeEtiqueta(slot, info); });
+    printSlots(s.listaFirma, &TFirma::idFirma, FReader.listaFirmas(),
+               [&](auto& slot, auto& info) { pdf.ImprimeFirma(slot, info); });
+}
+
+void TCFDViewer::printAllPages(int pagina, int paginas) {
+    TPDF& pdf = *FPdf;
+    TElementos& head = FFormato.sHead();
+    pdf.CargaFondo(FBackground);
+    const TField* pageField = nullptr;
+    for (TField& field : head.listaField) {
+        if (field.campo == "Comprobante|Paginas") pageField = &field;
+        topLevelField(field, false);
+        pdf.ImprimeField(field);
+    }
+    if (pageField) pdf.ImprimePagina(*pageField, pagina, paginas);
+    for (TMemo& memo : head.listaMemo) {
+        memo.valor = memoText(memo, false);
+        pdf.ImprimeMemo(memo);
+    }
+    for (TImagen imagen : head.listaImagen) {
+        imagen.id = resolveImage(imagen.id, true);
+        pdf.ImprimeImagen(imagen);
+    }
+    printAddendaSlots(head);
+}
+
+void TCFDViewer::printLastPage() {
+    TPDF& pdf = *FPdf;
+    TElementos& foot = FFormato.sFooter();
+    for (TField& field : foot.listaField) {
+        topLevelField(field, true);
+        pdf.ImprimeField(field);
+    }
+    const TMemo* amounts = nullptr;
+    const TMemo* titles = nullptr;
+    for (TMemo& memo : foot.listaMemo) {
+        if (memo.campo == "DesgloseCantidad") amounts = &memo;
+        if (memo.campo == "Desglose") titles = &memo;
+        memo.valor = memoText(memo, true);
+        pdf.ImprimeMemo(memo);
+    }
+    pdf.ImprimeDesglose(FReader.listaDesglose, titles, amounts);
+    for (TImagen imagen : foot.listaImagen) {
+        imagen.id = resolveImage(imagen.id, false);
+        pdf.ImprimeImagen(imagen);
+    }
+    printAddendaSlots(foot);
+}
+
+void TCFDViewer::buildPdf() {
+    if (!nombrePersonalizacion.empty() && !travesa::isPlainSegment(nombrePersonalizacion))
+        throw RenderError("Nombre de personalización no válido: " + nombrePersonalizacion);
+    if (!rfcEmpresa.empty() && !travesa::isPlainSegment(rfcEmpresa))
+        throw RenderError("RFC de la empresa no válido: " + rfcEmpresa);
+    std::string exe = exePath;
+    std::replace(exe.begin(), exe.end(), '\\', '/');
+    FExe = exe.empty() ? travesa::programFolder() : fs::path(exe);
+
+    std::error_code ec;
+    fs::path custom;
+    if (!nombrePersonalizacion.empty()) {
+        const fs::path folder = FExe / "Personalizaciones" / nombrePersonalizacion;
+        if (fs::is_regular_file(folder / (nombrePersonalizacion + ".xml"), ec))
+            custom = folder / (nombrePersonalizacion + ".xml");
+        if (fs::is_regular_file(folder / (nombrePersonalizacion + ".png"), ec))
+            FBackground = folder / (nombrePersonalizacion + ".png");
+    }
+    FFormato.readXmlFormatoImpresion(custom);
+
+    if (!fs::is_regular_file(xmlPath, ec)) throw RenderError("No existe el archivo XML: " + xmlPath);
+    FReader.procesaComprobante(xmlPath);
+    if (FReader.listaConceptos.empty()) throw RenderError("El CFDI no tiene conceptos");
+
+    TextMeasure measure;
+    TColumnasConceptos columnas = FFormato.getLineasConceptos(FReader.listaConceptos, measure);
+    for (const char* key : {"unidad", "cantidad", "descripcion", "valorUnitario", "importe"})
+        if (!columnas.columnas.Find(key))
+            throw RenderError(std::string("La plantilla no tiene la columna ") + key + " en body");
+
+    const int lineCount = static_cast<int>(columnas.columnas.Object(0).size());
+    const int n = FFormato.numeroLineas();
+    const int paginas = lineCount / n + (lineCount % n ? 1 : 0);
+
+    // The bar code is made once, before the first page, so an image of it in
+    // either section shows this invoice.
+    std::optional<TempBitmap> kodrix;
+    if (hasKodrix(FFormato.sHead()) || hasKodrix(FFormato.sFooter())) {
+        kodrix.emplace();
+        FKodrix = kodrix->path();
+        createKodrix();
+    }
+
+    TPDF pdf(pdfPath, measure);
+    pdf.setKodrixPath(FKodrix);
+    FPdf = &pdf;
+    int pagina = 0;
+    for (int i = 0; i < lineCount; ++i) {
+        const int r = i % n;
+        if (r == 0) {
+            ++pagina;
+            pdf.CrearPagina();
+            printAllPages(pagina, paginas);
+        }
+        pdf.ImprimeLineaConcepto(columnas, r);
+    }
+    printLastPage();
+    pdf.PrintPDF(recorder);
+    FPdf = nullptr;
+}
+
+}  // namespace vistrel

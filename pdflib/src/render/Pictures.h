@@ -1,0 +1,42 @@
+#pragma once
+// Picture files as the page layout places them: PNG, GIF, JPEG and BMP, with
+// transparency laid on white. A JPEG keeps its own bytes; the others become
+// bitmaps. The page background is turned into a JPEG once.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/Bitmap.h"
+#include "pdflib/PdfImages.h"
+
+namespace vistrel {
+
+struct Picture {
+    std::optional<TJpegImage> jpeg;
+    std::unique_ptr<TBitmap> bitmap;
+    const TGraphic& graphic() const {
+        return jpeg ? static_cast<const TGraphic&>(*jpeg) : static_cast<const TGraphic&>(*bitmap);
+    }
+};
+
+enum class PictureKind { Unknown, Png, Jpeg, Gif, Bmp };
+// By the file name's extension, letter case ignored.
+PictureKind pictureKind(const std::filesystem::path& path);
+
+// RGB pixels of an image file's bytes, transparency on white. Throw
+// RenderError when the data cannot be decoded.
+travesa::Bitmap decodePng(std::string_view bytes);
+travesa::Bitmap decodeGif(std::string_view bytes);
+
+// A baseline JPEG of the pixels.
+std::string encodeJpeg(const travesa::Bitmap& image, int quality);
+
+// The picture for the page: null for an unknown extension; RenderError when
+// the file exists but cannot be read or decoded.
+std::shared_ptr<const Picture> loadPicture(const std::filesystem::path& path);
+// A PNG turned into a JPEG picture (the page background).
+std::shared_ptr<const Picture> pngAsJpegPicture(std::string_view pngBytes);
+
+}  // namespace vistrel

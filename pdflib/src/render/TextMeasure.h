@@ -1,0 +1,42 @@
+#pragma once
+// Text widths in the PDF writer's "Arial" metrics, measured on a scratch
+// document that is never written, and the character-by-character wrapping
+// the template and the page printing use.
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vistrel {
+
+class TPdfDoc;
+
+class TextMeasure {
+public:
+    TextMeasure();
+    ~TextMeasure();
+    TextMeasure(const TextMeasure&) = delete;
+    TextMeasure& operator=(const TextMeasure&) = delete;
+
+    // The canvas's TextWidth of the UTF-8 text at `size` points.
+    float width(std::string_view text, int size);
+
+    enum class Breaks { Pipe, None };
+    // Splits the text into lines narrower than `width`: a character that
+    // would reach the width starts the next line. With Breaks::Pipe a "|" ends
+    // the line (and is dropped) and an empty last line is left out; with
+    // Breaks::None the last line is always kept, even when empty.
+    std::vector<std::string> wrap(std::string_view text, int size, int width, Breaks breaks);
+
+private:
+    const std::array<float, 256>& table(int size);
+    std::unique_ptr<TPdfDoc> FDoc;
+    std::map<int, std::array<float, 256>> FTables;
+};
+
+// Length in bytes of the UTF-8 character starting at text[i] (1 for a broken one).
+size_t utf8CharLength(std::string_view text, size_t i);
+
+}  // namespace vistrel
