@@ -9,10 +9,12 @@
 #include "TForm12.h"
 #include "TForm14.h"
 #include "TForm18.h"
+#include "TForm22.h"
 #include "TForm10.h"
 #include "TForm26.h"
 #include "TForm3.h"
 #include "TForm35.h"
+#include "TForm36.h"
 #include "TForm4.h"
 #include "TForm5.h"
 #include "TForm6.h"
@@ -40,6 +42,14 @@ void registerForms() {
         form->raise();
         form->activateWindow();
     });
+    // The preview and the mail form the main bar opens after an invoice.
+    TForm1::makeVisorPDF = [](QWidget* owner, const std::string& pdf) -> QWidget* {
+        return new rendering::TForm22(owner, pdf);
+    };
+    TForm1::makeEnvioCorreo = [](QWidget* owner, const std::string& recipient,
+                                 const std::string& reference, const std::string& cfdName) -> QWidget* {
+        return new rendering::TForm36(owner, recipient, reference, cfdName);
+    };
 }
 
 void openMainForms() {
