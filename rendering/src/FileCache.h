@@ -9,7 +9,7 @@
 #include <mutex>
 
 // The file stamp the sealing uses for its own caches.
-#include "../../cfdi/src/FileStamp.h"
+#include "core/FileStamp.h"
 
 namespace travesa::detail {
 
