@@ -15,6 +15,7 @@
 #include "TForm3.h"
 #include "TForm35.h"
 #include "TForm36.h"
+#include "TForm37.h"
 #include "QtTicketCanvas.h"
 #include "TForm4.h"
 #include "TForm5.h"
@@ -51,6 +52,7 @@ void registerForms() {
                                  const std::string& reference, const std::string& cfdName) -> QWidget* {
         return new rendering::TForm36(owner, recipient, reference, cfdName);
     };
+    registerFormOpener("TForm37", [] { GlobalForm<rendering::TForm37>::open(); });
     // Driver tickets print on the system's printers.
     TCFDPrinting::canvasFactory = [] { return std::make_unique<rendering::QtTicketCanvas>(); };
 }
