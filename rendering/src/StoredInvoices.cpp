@@ -1,5 +1,8 @@
 #include "rendering/StoredInvoices.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "company/CompanySchema.h"
 #include "core/Database.h"
 #include "core/FileIO.h"
@@ -34,18 +37,37 @@ std::vector<std::string> listaCfdMes(Database& db, const std::string& key, int m
     if (!db.tableExists(table)) return items;
     const std::string branches = key + "dbsucursales";
     if (!db.tableExists(branches)) return items;
+    // One pass over the register; rows are grouped by branch and ordered by
+    // serie and folio here, so a month costs in proportion to its invoices.
+    std::unordered_map<std::string, size_t> branchIndex;
     std::vector<std::string> names;
     {
         Statement st = db.prepare("SELECT sucname FROM " + quoteIdentifier(branches) + " ORDER BY rowid");
-        while (st.step()) names.push_back(st.text(0));
+        while (st.step()) {
+            names.push_back(st.text(0));
+            branchIndex.emplace(names.back(), names.size() - 1);  // the first row of a name counts
+        }
     }
-    Statement st = db.prepare("SELECT serie, folio FROM " + quoteIdentifier(table) +
-                              " WHERE sucname = ? ORDER BY serie, folio");
-    for (const std::string& name : names) {
-        st.reset();
-        st.bind(1, name);
-        while (st.step()) items.push_back(st.text(0) + "->" + st.text(1));
+    struct Row {
+        size_t branch;
+        std::string serie;
+        int64_t folio;
+        std::string folioText;
+    };
+    std::vector<Row> rows;
+    Statement st = db.prepare("SELECT sucname, serie, folio FROM " + quoteIdentifier(table));
+    while (st.step()) {
+        const auto b = branchIndex.find(st.text(0));
+        if (b == branchIndex.end()) continue;
+        rows.push_back({b->second, st.text(1), st.integer(2), st.text(2)});
     }
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        if (a.branch != b.branch) return a.branch < b.branch;
+        if (a.serie != b.serie) return a.serie < b.serie;
+        return a.folio < b.folio;
+    });
+    items.reserve(rows.size());
+    for (const Row& r : rows) items.push_back(r.serie + "->" + r.folioText);
     return items;
 }
 
