@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-#include <array>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -73,21 +73,12 @@ std::string rfc5322Date(TimePoint now) {
     return buf;
 }
 
-std::string hexOf(std::string_view bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
+// A Message-ID part no other message shares.
 std::string randomToken() {
     std::random_device rd;
-    std::string bytes(12, '\0');
-    for (auto& b : bytes) b = static_cast<char>(rd() & 0xff);
-    return hexOf(bytes);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%08x%08x%08x", rd(), rd(), rd());
+    return buf;
 }
 
 std::string domainOf(std::string_view address) {
