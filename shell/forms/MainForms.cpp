@@ -9,10 +9,14 @@
 #include "TForm12.h"
 #include "TForm14.h"
 #include "TForm18.h"
+#include "TForm22.h"
 #include "TForm10.h"
 #include "TForm26.h"
 #include "TForm3.h"
 #include "TForm35.h"
+#include "TForm36.h"
+#include "TForm37.h"
+#include "QtTicketCanvas.h"
 #include "TForm4.h"
 #include "TForm5.h"
 #include "TForm6.h"
@@ -51,6 +55,17 @@ void registerForms() {
         form->raise();
         form->activateWindow();
     });
+    // The preview and the mail form the main bar opens after an invoice.
+    TForm1::makeVisorPDF = [](QWidget* owner, const std::string& pdf) -> QWidget* {
+        return new rendering::TForm22(owner, pdf);
+    };
+    TForm1::makeEnvioCorreo = [](QWidget* owner, const std::string& recipient,
+                                 const std::string& reference, const std::string& cfdName) -> QWidget* {
+        return new rendering::TForm36(owner, recipient, reference, cfdName);
+    };
+    registerFormOpener("TForm37", [] { GlobalForm<rendering::TForm37>::open(); });
+    // Driver tickets print on the system's printers.
+    TCFDPrinting::canvasFactory = [] { return std::make_unique<rendering::QtTicketCanvas>(); };
 }
 
 void openMainForms() {
