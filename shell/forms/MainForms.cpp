@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "CatalogueForms.h"
 #include "FormRegistry.h"
 #include "TAboutMe_QXV.h"
 #include "TCorreoConfiguracion.h"
@@ -40,6 +41,7 @@ void registerForms() {
         form->raise();
         form->activateWindow();
     });
+    registerCatalogueForms();
 }
 
 void openMainForms() {
@@ -85,6 +87,7 @@ void stopTravesa() {
     GlobalForm<TForm12>::release();
     GlobalForm<TForm26>::release();
     GlobalForm<TForm35>::release();
+    releaseCatalogueForms();
     GlobalForm<TCorreoConfiguracion>::release();
     GlobalForm<TForm1>::release();
     GlobalForm<TRegimenFiscalFrm>::release();
