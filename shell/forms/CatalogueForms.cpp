@@ -2,15 +2,18 @@
 
 #include "FormRegistry.h"
 #include "TForm21.h"
+#include "TForm27.h"
 
 namespace travesa::shell {
 
 void registerCatalogueForms() {
     registerFormOpener("TForm21", [] { GlobalForm<TForm21>::open(); });
+    registerFormOpener("TForm27", [] { GlobalForm<TForm27>::open(); });
 }
 
 void releaseCatalogueForms() {
     GlobalForm<TForm21>::release();
+    GlobalForm<TForm27>::release();
 }
 
 }  // namespace travesa::shell
