@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QtTest/QTest>
 
+#include "TForm17.h"
+#include "TForm19.h"
 #include "TForm21.h"
+#include "core/FileIO.h"
 #include "shell/MainActions.h"
 #include "shell_fixture.h"
 
@@ -204,6 +207,49 @@ TEST_F(CatalogueFormsTest, DeleteAndClear) {
     EXPECT_EQ(f->Edit1->text(), "");
     EXPECT_EQ(f->Edit11->text(), "MEXICO");
     EXPECT_EQ(f->Edit19->text(), "N/A");
+}
+
+TEST_F(CatalogueFormsTest, ImportAndExportFormsOpenBehindTheirGatesAndRunFromTheirActions) {
+    addUser("ana", "pw", {Permiso::importar});
+    bar->action("Action17")->trigger();
+    bar->action("Action18")->trigger();
+    EXPECT_EQ(GlobalForm<TForm17>::instance(), nullptr);
+    EXPECT_EQ(GlobalForm<TForm19>::instance(), nullptr);
+    Data->login("ana#pw");
+    bar->action("Action17")->trigger();
+    bar->action("Action18")->trigger();
+    TForm17* imp = GlobalForm<TForm17>::instance();
+    ASSERT_NE(imp, nullptr);
+    EXPECT_EQ(GlobalForm<TForm19>::instance(), nullptr);  // no "exportar" flag
+    EXPECT_EQ(imp->windowTitle(), "Importar Archivos");
+    EXPECT_TRUE(imp->CheckBox1->isChecked());
+    EXPECT_FALSE(imp->Edit1->isEnabled());
+    imp->CheckBox1->click();
+    EXPECT_TRUE(imp->Edit1->isEnabled());
+    imp->Edit1->clear();
+    prompter.shown.clear();
+    imp->Action1->trigger();
+    EXPECT_EQ(imp->StaticText1->text(), "Indique un separador");
+    EXPECT_TRUE(prompter.shown.empty());
+
+    imp->Edit1->setText(";");
+    writeFileAtomic(home / "p.csv", "UNO;1\r\nDOS;2\r\nTRES;3\r\n");
+    prompter.files.push_back((home / "p.csv").string());
+    imp->Action2->trigger();  // "Articulos"
+    EXPECT_EQ(prompter.shown.back().caption, "Importar Travesa");
+    EXPECT_EQ(imp->StaticText1->text(), "Datos importados completamente...");
+    EXPECT_EQ(imp->ProgressBar1->maximum(), 2);
+
+    Database(companyDatabasePath()).exec("DELETE FROM dbpass");
+    bar->action("Action18")->trigger();
+    TForm19* exp = GlobalForm<TForm19>::instance();
+    ASSERT_NE(exp, nullptr);
+    EXPECT_EQ(exp->windowTitle(), "Exportar Archivos");
+    EXPECT_EQ(exp->Action1->text(), "Articulos");
+    prompter.files.push_back((home / "out.txt").string());
+    exp->Action1->trigger();
+    EXPECT_EQ(exp->StaticText1->text(), "Datos exportados completamente...");
+    EXPECT_EQ(readFile(home / "out.txt"), "UNO\t1\r\nDOS\t2\r\nTRES\t3\r\n");
 }
 
 }  // namespace
