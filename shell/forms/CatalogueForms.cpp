@@ -1,6 +1,7 @@
 #include "CatalogueForms.h"
 
 #include "FormRegistry.h"
+#include "TForm11.h"
 #include "TForm17.h"
 #include "TForm19.h"
 #include "TForm21.h"
@@ -19,7 +20,10 @@ void releaseCatalogueForms() {
     GlobalForm<TForm21>::release();
     GlobalForm<TForm17>::release();
     GlobalForm<TForm19>::release();
+    GlobalForm<TForm11>::release();
     GlobalForm<TForm27>::release();
 }
+
+void createStampCreditForm() { GlobalForm<TForm11>::createKept(); }
 
 }  // namespace travesa::shell

@@ -5,5 +5,7 @@ namespace travesa::shell {
 
 void registerCatalogueForms();
 void releaseCatalogueForms();
+// The stamp-credit client's form, created hidden at start.
+void createStampCreditForm();
 
 }  // namespace travesa::shell

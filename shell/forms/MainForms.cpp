@@ -72,6 +72,7 @@ void startTravesa() {
     // the splash has gone meanwhile, nobody else will show the chooser.
     TForm18* chooser = GlobalForm<TForm18>::createKept();
     if (!GlobalForm<TForm6>::instance()) chooser->show();
+    createStampCreditForm();
     GlobalForm<TRegimenFiscalFrm>::createKept();
     GlobalForm<TForm14>::createKept();
 }
