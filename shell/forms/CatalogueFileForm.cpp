@@ -73,10 +73,8 @@ archivos::Progress CatalogueFileForm::progress() {
 
 void CatalogueFileForm::run(bool import, archivos::Catalogo what) {
     const std::string sep = Edit1->text().toStdString();
-    if (import)
-        archivos::runImport(what, CheckBox1->isChecked(), sep, *Data, defaultPrompter(), progress());
-    else
-        archivos::runExport(what, CheckBox1->isChecked(), sep, *Data, defaultPrompter(), progress());
+    archivos::run(import ? archivos::Sentido::Importar : archivos::Sentido::Exportar, what,
+                  CheckBox1->isChecked(), sep, *Data, defaultPrompter(), progress());
 }
 
 }  // namespace travesa::shell

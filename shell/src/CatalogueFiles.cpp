@@ -337,40 +337,24 @@ std::string exportCustomers(TData& data, const std::filesystem::path& path, std:
     return exportTable(data, data.Clientes, columns, blank, path, sep, progress);
 }
 
-void runImport(Catalogo what, bool tab, std::string_view edit1, TData& data, Prompter& prompter,
-               const Progress& progress) {
+void run(Sentido sentido, Catalogo what, bool tab, std::string_view edit1, TData& data, Prompter& prompter,
+         const Progress& progress) {
     const auto sep = separatorOf(tab, edit1);
     if (!sep) {
         say(progress, kSinSeparador);
         return;
     }
     say(progress, "");
-    const auto file = prompter.chooseFile("Importar " + std::string(TituloSistema), kFiltroImportar);
-    if (!file) return;
-    try {
-        if (what == Catalogo::Articulos) importProducts(data, *file, *sep, progress);
-        else importCustomers(data, *file, *sep, progress);
-    } catch (const std::exception& e) {
-        say(progress, e.what());
-        prompter.message(TituloSistema, e.what(), MsgIcon::Error);
-    }
-}
-
-void runExport(Catalogo what, bool tab, std::string_view edit1, TData& data, Prompter& prompter,
-               const Progress& progress) {
-    const auto sep = separatorOf(tab, edit1);
-    if (!sep) {
-        say(progress, kSinSeparador);
-        return;
-    }
-    say(progress, "");
-    const auto file = prompter.chooseFile("Exportar " + std::string(TituloSistema), kFiltroExportar, true);
+    const bool importing = sentido == Sentido::Importar;
+    const auto file = prompter.chooseFile((importing ? "Importar " : "Exportar ") + std::string(TituloSistema),
+                                          importing ? kFiltroImportar : kFiltroExportar, !importing);
     if (!file) return;
     std::filesystem::path path = *file;
-    if (!path.has_extension()) path += ".csv";
+    if (!importing && !path.has_extension()) path += ".csv";
     try {
-        if (what == Catalogo::Articulos) exportProducts(data, path, *sep, progress);
-        else exportCustomers(data, path, *sep, progress);
+        const bool articulos = what == Catalogo::Articulos;
+        if (importing) articulos ? importProducts(data, path, *sep, progress) : importCustomers(data, path, *sep, progress);
+        else articulos ? exportProducts(data, path, *sep, progress) : exportCustomers(data, path, *sep, progress);
     } catch (const std::exception& e) {
         say(progress, e.what());
         prompter.message(TituloSistema, e.what(), MsgIcon::Error);

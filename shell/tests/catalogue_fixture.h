@@ -13,6 +13,7 @@
 #include "support/FixedClock.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempProgramFolder.h"
+#include "table_rows.h"
 
 namespace travesa::test {
 
@@ -39,16 +40,7 @@ protected:
     Database& db() { return data->KORVIDB(); }
 
     // Every row of a table as text, in table order.
-    std::vector<std::vector<std::string>> rows(const TableRef& t) {
-        Statement st = db().prepare("SELECT * FROM " + t.quoted() + " ORDER BY rowid");
-        std::vector<std::vector<std::string>> out;
-        while (st.step()) {
-            std::vector<std::string> row;
-            for (int c = 0; c < st.columnCount(); ++c) row.push_back(st.text(c));
-            out.push_back(row);
-        }
-        return out;
-    }
+    std::vector<std::vector<std::string>> rows(const TableRef& t) { return tableRows(db(), t.quoted()); }
 
     void addCustomer(const std::vector<std::string>& v) {
         static const char* const cols[] = {"razon", "rfc", "direccion", "noe", "noi", "colonia", "cp",

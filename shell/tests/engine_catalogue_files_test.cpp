@@ -199,19 +199,19 @@ TEST_F(CatalogueFilesTest, ExportBytesAndRoundTrip) {
 TEST_F(CatalogueFilesTest, RunsAskTheSeparatorFirstAndStopOnACancelledDialog) {
     std::vector<std::string> statuses;
     Progress progress{[&](const std::string& s) { statuses.push_back(s); }, {}, {}};
-    runImport(Catalogo::Clientes, false, "", *data, prompter, progress);
+    run(Sentido::Importar, Catalogo::Clientes, false, "", *data, prompter, progress);
     EXPECT_EQ(statuses, std::vector<std::string>{"Indique un separador"});
     EXPECT_TRUE(prompter.shown.empty());
     statuses.clear();
-    runExport(Catalogo::Articulos, false, ";", *data, prompter, progress);  // cancelled
+    run(Sentido::Exportar, Catalogo::Articulos, false, ";", *data, prompter, progress);  // cancelled
     EXPECT_EQ(statuses, std::vector<std::string>{""});
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].caption, "Exportar Travesa");
     prompter.files.push_back((home / "sin_extension").string());
-    runExport(Catalogo::Articulos, true, "", *data, prompter, progress);
+    run(Sentido::Exportar, Catalogo::Articulos, true, "", *data, prompter, progress);
     EXPECT_TRUE(std::filesystem::exists(home / "sin_extension.csv"));
     prompter.files.push_back((home / "no_existe.csv").string());
-    runImport(Catalogo::Articulos, true, "", *data, prompter, progress);
+    run(Sentido::Importar, Catalogo::Articulos, true, "", *data, prompter, progress);
     EXPECT_EQ(prompter.messages().size(), 1u);  // the missing file is reported
 }
 

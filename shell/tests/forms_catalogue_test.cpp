@@ -1,11 +1,12 @@
-// The customer catalogue form: opened behind its gate, its key filters,
-// search lists, loading, saving and deleting.
+// The customer catalogue, import, export and user forms: opened behind their
+// gates, their key filters, search lists, runs, and adding and deleting.
 #include <QApplication>
 #include <QtTest/QTest>
 
 #include "TForm17.h"
 #include "TForm19.h"
 #include "TForm21.h"
+#include "TForm27.h"
 #include "core/FileIO.h"
 #include "shell/MainActions.h"
 #include "shell_fixture.h"
@@ -250,6 +251,87 @@ TEST_F(CatalogueFormsTest, ImportAndExportFormsOpenBehindTheirGatesAndRunFromThe
     exp->Action1->trigger();
     EXPECT_EQ(exp->StaticText1->text(), "Datos exportados completamente...");
     EXPECT_EQ(readFile(home / "out.txt"), "UNO\t1\r\nDOS\t2\r\nTRES\t3\r\n");
+}
+
+class UserAdminFormTest : public CatalogueFormsTest {
+protected:
+    TForm27* open() {
+        bar->action("Action36")->trigger();
+        return GlobalForm<TForm27>::instance();
+    }
+
+    // Typed characters, non-ASCII ones included.
+    static void type(QWidget* w, const QString& text) {
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(w, &press);
+        }
+    }
+
+    int checked(TForm27* f) {
+        int n = 0;
+        for (QCheckBox* b : f->boxes) n += b->isChecked();
+        return n;
+    }
+};
+
+TEST_F(UserAdminFormTest, OpensBehindTheUsuariosGateAndListsUsersInUpperCase) {
+    addUser("ana", "pw", {Permiso::usuarios, Permiso::clientes});
+    addUser("luis", "pw", {Permiso::clientes});
+    EXPECT_EQ(open(), nullptr);  // nobody logged in
+    Data->login("ana#pw");
+    TForm27* f = open();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->windowTitle(), "Mis Usuarios");
+    ASSERT_EQ(f->ListBox1->count(), 2);
+    EXPECT_EQ(f->ListBox1->item(1)->text(), "LUIS");
+    EXPECT_EQ(f->ComboBox1->currentText(), "Usuario Normal");
+    EXPECT_EQ(f->Edit2->echoMode(), QLineEdit::Password);
+    EXPECT_NE(f->findChild<QCheckBox*>("checkbox22"), nullptr);
+    EXPECT_EQ(f->findChild<QCheckBox*>("CheckBox16"), f->boxes[static_cast<int>(Permiso::clientes)]);
+
+    f->ListBox1->setCurrentRow(1);
+    f->ListBox1Click();
+    EXPECT_EQ(checked(f), 1);
+    EXPECT_TRUE(f->findChild<QCheckBox*>("CheckBox16")->isChecked());
+}
+
+TEST_F(UserAdminFormTest, PresetsTypingAndAdding) {
+    TForm27* f = open();
+    ASSERT_NE(f, nullptr);
+    type(f->Edit1, QString::fromUtf8("Ana ñ1"));
+    EXPECT_EQ(f->Edit1->text(), "ana1");
+    QTest::keyClicks(f->Edit2, "Pw&9");
+    EXPECT_EQ(f->Edit2->text(), "pw&9");
+
+    f->ComboBox1->setCurrentIndex(0);
+    f->ComboBox1Change();
+    EXPECT_EQ(checked(f), 24);
+    f->ComboBox1->setCurrentIndex(1);
+    f->ComboBox1Change();
+    EXPECT_EQ(checked(f), 0);
+    f->SpeedButton2->click();
+    ASSERT_EQ(prompter.messages(), std::vector<std::string>{"Debe seleccionar por lo menos un permiso."});
+
+    // Two ticked, one cleared: one permission is left and adding goes ahead.
+    f->findChild<QCheckBox*>("CheckBox9")->click();
+    f->findChild<QCheckBox*>("CheckBox10")->click();
+    f->findChild<QCheckBox*>("CheckBox9")->click();
+    f->SpeedButton2->click();
+    ASSERT_EQ(prompter.messages().size(), 2u);
+    EXPECT_EQ(prompter.messages()[1], "Su clave de Acceso es:ana1#****");
+    ASSERT_EQ(f->ListBox1->count(), 1);
+    EXPECT_EQ(f->ListBox1->item(0)->text(), "ANA1");
+
+    Data->login("ana1#pw&9");
+    EXPECT_TRUE(Data->permiso(Permiso::importar));
+    EXPECT_FALSE(Data->permiso(Permiso::exportar));
+
+    f->SpeedButton1->click();
+    EXPECT_EQ(f->ListBox1->count(), 0);
+    EXPECT_FALSE(Data->hasUsers());
+    f->SpeedButton1->click();  // nothing selected: nothing happens
+    EXPECT_EQ(prompter.messages().size(), 2u);
 }
 
 }  // namespace

@@ -69,9 +69,8 @@ std::string exportCustomers(TData& data, const std::filesystem::path& path, std:
 
 // A run from the forms: the separator, the file dialog, the run.
 enum class Catalogo { Articulos, Clientes };
-void runImport(Catalogo what, bool tab, std::string_view edit1, TData& data, Prompter& prompter,
-               const Progress& progress);
-void runExport(Catalogo what, bool tab, std::string_view edit1, TData& data, Prompter& prompter,
-               const Progress& progress);
+enum class Sentido { Importar, Exportar };
+void run(Sentido sentido, Catalogo what, bool tab, std::string_view edit1, TData& data, Prompter& prompter,
+         const Progress& progress);
 
 }  // namespace travesa::shell::archivos
