@@ -170,13 +170,7 @@ CustomerCatalogue::SaveResult CustomerCatalogue::save(Values& v) {
 }
 
 bool CustomerCatalogue::remove(std::string_view rfcText) {
-    Database& db = data_.KORVIDB();
-    Transaction tx(db, Transaction::Immediate);
-    const auto rowid = findRowIgnoringCase(db, data_.Clientes, "rfc", rfcText);
-    if (!rowid) return false;
-    db.exec("DELETE FROM " + data_.Clientes.quoted() + " WHERE rowid = ?", {*rowid});
-    tx.commit();
-    return true;
+    return deleteRowIgnoringCase(data_.KORVIDB(), data_.Clientes, "rfc", rfcText);
 }
 
 }  // namespace travesa::shell::clientes

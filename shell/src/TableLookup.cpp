@@ -12,6 +12,16 @@ std::optional<int64_t> findRowIgnoringCase(Database& db, const TableRef& table,
     return std::nullopt;
 }
 
+bool deleteRowIgnoringCase(Database& db, const TableRef& table, std::string_view column,
+                           std::string_view value) {
+    Transaction tx(db, Transaction::Immediate);
+    const auto rowid = findRowIgnoringCase(db, table, column, value);
+    if (!rowid) return false;
+    db.exec("DELETE FROM " + table.quoted() + " WHERE rowid = ?", {*rowid});
+    tx.commit();
+    return true;
+}
+
 std::unordered_set<std::string> foldedColumn(Database& db, const TableRef& table,
                                              std::string_view column) {
     std::unordered_set<std::string> out;

@@ -77,13 +77,7 @@ Added addUser(TData& data, Prompter& prompter, std::string_view usuario, std::st
 }
 
 bool removeUser(TData& data, std::string_view entry) {
-    Database& db = data.KORVIDB();
-    Transaction tx(db, Transaction::Immediate);
-    const auto rowid = findRowIgnoringCase(db, data.pass, "usuario", entry);
-    if (!rowid) return false;
-    db.exec("DELETE FROM " + data.pass.quoted() + " WHERE rowid = ?", {*rowid});
-    tx.commit();
-    return true;
+    return deleteRowIgnoringCase(data.KORVIDB(), data.pass, "usuario", entry);
 }
 
 }  // namespace travesa::shell::usuarios

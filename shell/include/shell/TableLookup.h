@@ -18,6 +18,10 @@ namespace travesa::shell {
 std::optional<int64_t> findRowIgnoringCase(Database& db, const TableRef& table,
                                            std::string_view column, std::string_view value);
 
+// Deletes that first row; false when there is none.
+bool deleteRowIgnoringCase(Database& db, const TableRef& table, std::string_view column,
+                           std::string_view value);
+
 // Every value of `column`, folded: read once, for lookups of many keys.
 std::unordered_set<std::string> foldedColumn(Database& db, const TableRef& table,
                                              std::string_view column);
