@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "CatalogueForms.h"
 #include "FormRegistry.h"
 #include "TAboutMe_QXV.h"
 #include "TCorreoConfiguracion.h"
@@ -66,6 +67,7 @@ void registerForms() {
     registerFormOpener("TForm37", [] { GlobalForm<rendering::TForm37>::open(); });
     // Driver tickets print on the system's printers.
     TCFDPrinting::canvasFactory = [] { return std::make_unique<rendering::QtTicketCanvas>(); };
+    registerCatalogueForms();
 }
 
 void openMainForms() {
@@ -96,6 +98,7 @@ void startTravesa() {
     // the splash has gone meanwhile, nobody else will show the chooser.
     TForm18* chooser = GlobalForm<TForm18>::createKept();
     if (!GlobalForm<TForm6>::instance()) chooser->show();
+    createStampCreditForm();
     GlobalForm<TRegimenFiscalFrm>::createKept();
     GlobalForm<TForm14>::createKept();
     GlobalForm<issuing::TAutenticacionF>::createKept();
@@ -119,6 +122,7 @@ void stopTravesa() {
     GlobalForm<TForm12>::release();
     GlobalForm<TForm26>::release();
     GlobalForm<TForm35>::release();
+    releaseCatalogueForms();
     GlobalForm<TCorreoConfiguracion>::release();
     GlobalForm<TForm1>::release();
     GlobalForm<TRegimenFiscalFrm>::release();

@@ -142,7 +142,8 @@ TEST_F(MainBarTest, ActionsWhoseFormsAreMissingAreDisabled) {
         static const std::set<std::string> own = {"TForm3",  "TAboutMe_QXV", "TForm4",  "TForm10",
                                                    "TForm5",  "TForm12",      "TForm26", "TForm35",
                                                    "TCorreoConfiguracion",    "TKORVIVelmar",
-                                                   "TForm37"};
+                                                   "TForm37", "TForm21",      "TForm27", "TForm17",
+                                                   "TForm19"};
         const bool ownForm =
             a.kind == ActionKind::Invoicing || (a.kind == ActionKind::OpenForm && own.count(a.form));
         if (a.kind == ActionKind::OpenForm || a.kind == ActionKind::Invoicing)
