@@ -9,6 +9,7 @@
 #include "TForm12.h"
 #include "TForm14.h"
 #include "TForm18.h"
+#include "TForm2.h"
 #include "TForm10.h"
 #include "TForm26.h"
 #include "TForm3.h"
@@ -33,6 +34,7 @@ void registerForms() {
     registerFormOpener("TForm12", [] { GlobalForm<TForm12>::open(); });
     registerFormOpener("TForm26", [] { GlobalForm<TForm26>::open(); });
     registerFormOpener("TForm35", [] { GlobalForm<TForm35>::open(); });
+    registerFormOpener("TForm2", [] { GlobalForm<TForm2>::open(); });
     // Closing the mail settings only hides them: reopened, they show what they hold.
     registerFormOpener("TCorreoConfiguracion", [] {
         TCorreoConfiguracion* form = GlobalForm<TCorreoConfiguracion>::createKept();
@@ -85,6 +87,7 @@ void stopTravesa() {
     GlobalForm<TForm12>::release();
     GlobalForm<TForm26>::release();
     GlobalForm<TForm35>::release();
+    GlobalForm<TForm2>::release();
     GlobalForm<TCorreoConfiguracion>::release();
     GlobalForm<TForm1>::release();
     GlobalForm<TRegimenFiscalFrm>::release();

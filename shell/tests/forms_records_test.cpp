@@ -1,0 +1,172 @@
+// The issued-documents forms: the browser "Mi Explorador", the monthly
+// register "Mis Reportes" and the ERP report, over an open company.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTreeWidget>
+
+#include "FormRegistry.h"
+#include "TForm2.h"
+#include "records_fixture.h"
+#include "support/QtApp.h"
+#include "core/Constants.h"
+#include "ui/OpenExternal.h"
+
+namespace fs = std::filesystem;
+
+namespace travesa::test {
+namespace {
+
+using namespace travesa::shell;
+
+constexpr const char* kUuid = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+
+class RecordsFormTest : public RecordsTest {
+protected:
+    std::vector<std::string> external;  // what went to the desktop
+
+    void SetUp() override {
+        qtApp();
+        RecordsTest::SetUp();
+        Data = data.get();
+        setDefaultPrompter(&prompter);
+        ui::setOpenExternalHook([this](const std::string& what) {
+            external.push_back(what);
+            return true;
+        });
+    }
+
+    void TearDown() override {
+        GlobalForm<TForm2>::release();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ui::setOpenExternalHook(nullptr);
+        setDefaultPrompter(nullptr);
+        Data = nullptr;
+    }
+
+    static std::vector<std::string> texts(QTreeWidgetItem* parent) {
+        std::vector<std::string> out;
+        for (int i = 0; i < parent->childCount(); ++i) out.push_back(parent->child(i)->text(0).toStdString());
+        return out;
+    }
+
+    TForm2* browser() {
+        TForm2* f = GlobalForm<TForm2>::open();
+        return f;
+    }
+
+    QTreeWidgetItem* node(TForm2* f, int office, int doc = -1) {
+        QTreeWidgetItem* o = f->TreeView1->topLevelItem(0)->child(office);
+        return doc < 0 ? o : o->child(doc);
+    }
+};
+
+TEST_F(RecordsFormTest, BrowserShowsTheOpenedMonthCollapsed) {
+    addOffice("MATRIZ");
+    addOffice("NORTE");
+    addDoc({.serie = "A", .folio = 10});
+    addDoc({.serie = "A", .folio = 9});
+    TForm2* f = browser();
+    EXPECT_EQ(f->windowTitle().toStdString(), "Mi Explorador");
+    EXPECT_EQ(f->DateTimePicker1->displayFormat().toStdString(), "MM/yyyy");
+    ASSERT_EQ(f->TreeView1->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = f->TreeView1->topLevelItem(0);
+    EXPECT_EQ(root->text(0).toStdString(), kRfc);
+    EXPECT_EQ(texts(root), (std::vector<std::string>{"MATRIZ", "NORTE"}));
+    EXPECT_EQ(texts(root->child(0)), (std::vector<std::string>{"A->9", "A->10"}));
+    EXPECT_TRUE(texts(root->child(1)).empty());
+    EXPECT_FALSE(root->isExpanded());
+}
+
+TEST_F(RecordsFormTest, MissingMonthPutsThePickerOnTodayAndKeepsTheTree) {
+    addOffice("MATRIZ");
+    addDoc({.serie = "A", .folio = 1});
+    addDoc({.serie = "B", .folio = 2}, month, year - 1);  // a month with a register
+    TForm2* f = browser();
+    const QDate today = f->DateTimePicker1->date();
+
+    f->DateTimePicker1->setDate(QDate(year - 5, 1, 1));
+    EXPECT_EQ(f->DateTimePicker1->date(), today);
+    EXPECT_EQ(texts(node(f, 0)), (std::vector<std::string>{"A->1"}));
+
+    f->DateTimePicker1->setDate(QDate(year - 1, month, 1));
+    EXPECT_EQ(texts(node(f, 0)), (std::vector<std::string>{"B->2"}));
+
+    // "Refrescar" goes back to the opened month and selects the root.
+    f->Actualizar1->trigger();
+    EXPECT_EQ(texts(node(f, 0)), (std::vector<std::string>{"A->1"}));
+    EXPECT_EQ(f->TreeView1->currentItem(), f->TreeView1->topLevelItem(0));
+    EXPECT_EQ(f->pos().x(), 0);
+}
+
+TEST_F(RecordsFormTest, MenuEnablesPdfAndCopyOnlyOnDocuments) {
+    addOffice("MATRIZ");
+    addDoc({.serie = "A", .folio = 1});
+    TForm2* f = browser();
+    QTreeWidgetItem* levels[] = {f->TreeView1->topLevelItem(0), node(f, 0), node(f, 0, 0)};
+    for (int level = 0; level < 3; ++level) {
+        f->TreeView1->setCurrentItem(levels[level]);
+        f->PopupMenu1Popup();
+        EXPECT_EQ(f->verPDF1->isEnabled(), level == 2) << level;
+        EXPECT_EQ(f->verXML1->isEnabled(), level == 2) << level;
+        EXPECT_TRUE(f->Cancelar1->isEnabled());
+        EXPECT_TRUE(f->Actualizar1->isEnabled());
+    }
+}
+
+TEST_F(RecordsFormTest, VerPdfOpensTheFileOrShowsTheBox) {
+    addOffice("MATRIZ");
+    addDoc({.serie = "A", .folio = 1, .uuid = kUuid});
+    addDoc({.serie = "A", .folio = 2, .uuid = kUuid});
+    const fs::path pdf = put(std::string("pdfexped/AAA010101AAA/") + kUuid + "-A1.pdf");
+    TForm2* f = browser();
+    f->TreeView1->setCurrentItem(node(f, 0, 0));
+    f->verPDF1->trigger();
+    EXPECT_EQ(external, std::vector<std::string>{pdf.string()});
+    EXPECT_TRUE(prompter.shown.empty());
+
+    f->TreeView1->setCurrentItem(node(f, 0, 1));
+    f->verPDF1->trigger();
+    ASSERT_EQ(prompter.messages(), std::vector<std::string>{"El CFD que intena ver no tiene un archivo en formato PDF"});
+    EXPECT_EQ(prompter.shown[0].caption, "Explorador CFD");
+    EXPECT_EQ(prompter.shown[0].icon, MsgIcon::Error);
+
+    f->Cancelar1->trigger();
+    EXPECT_EQ(external.back(), URLPortalCFDI());
+}
+
+TEST_F(RecordsFormTest, CopyGoesIntoTheChosenFolderSilently) {
+    addOffice("MATRIZ");
+    addDoc({.serie = "A", .folio = 1, .uuid = kUuid});
+    put(std::string("xmlexped/AAA010101AAA/A1-") + kUuid + ".xml", "<cfdi/>");
+    put(std::string("pdfexped/AAA010101AAA/A1-") + kUuid + ".pdf", "%PDF");
+    const fs::path dest = home / "destino";
+    fs::create_directories(dest);
+    TForm2* f = browser();
+    f->TreeView1->setCurrentItem(node(f, 0, 0));
+    prompter.files.push_back((dest / "saved.sav").string());
+    f->verXML1->trigger();
+    EXPECT_TRUE(fs::exists(dest / (std::string("A1-") + kUuid + ".xml")));
+    EXPECT_TRUE(fs::exists(dest / (std::string("A1-") + kUuid + ".pdf")));
+    EXPECT_FALSE(fs::exists(dest / "saved.sav"));
+    EXPECT_TRUE(prompter.messages().empty());
+}
+
+TEST_F(RecordsFormTest, HostileRowsTouchNothingOutside) {
+    addOffice("MATRIZ");
+    addDoc({.serie = "..", .folio = 1, .uuid = "../../../../etc"});
+    put("pdfexped/CFDAAA010101AAA..1.pdf");
+    TForm2* f = browser();
+    f->TreeView1->setCurrentItem(node(f, 0, 0));
+    f->verPDF1->trigger();
+    EXPECT_TRUE(external.empty());
+    EXPECT_TRUE(prompter.showed("El CFD que intena ver no tiene un archivo en formato PDF"));
+    const fs::path dest = home / "destino";
+    fs::create_directories(dest);
+    prompter.files.push_back((dest / "saved.sav").string());
+    f->verXML1->trigger();
+    EXPECT_TRUE(fs::is_empty(dest));
+}
+
+}  // namespace
+}  // namespace travesa::test
