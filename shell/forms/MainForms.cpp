@@ -10,6 +10,7 @@
 #include "TForm14.h"
 #include "TForm18.h"
 #include "TForm2.h"
+#include "TForm7.h"
 #include "TForm10.h"
 #include "TForm26.h"
 #include "TForm3.h"
@@ -35,6 +36,7 @@ void registerForms() {
     registerFormOpener("TForm26", [] { GlobalForm<TForm26>::open(); });
     registerFormOpener("TForm35", [] { GlobalForm<TForm35>::open(); });
     registerFormOpener("TForm2", [] { GlobalForm<TForm2>::open(); });
+    registerFormOpener("TForm7", [] { GlobalForm<TForm7>::open(); });
     // Closing the mail settings only hides them: reopened, they show what they hold.
     registerFormOpener("TCorreoConfiguracion", [] {
         TCorreoConfiguracion* form = GlobalForm<TCorreoConfiguracion>::createKept();
@@ -88,6 +90,7 @@ void stopTravesa() {
     GlobalForm<TForm26>::release();
     GlobalForm<TForm35>::release();
     GlobalForm<TForm2>::release();
+    GlobalForm<TForm7>::release();
     GlobalForm<TCorreoConfiguracion>::release();
     GlobalForm<TForm1>::release();
     GlobalForm<TRegimenFiscalFrm>::release();

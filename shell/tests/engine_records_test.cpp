@@ -182,3 +182,219 @@ TEST(IssuedFilesHome, ProgramFolderPathHoldingXml) {
 
 }  // namespace
 }  // namespace travesa::test
+
+#include "shell/MonthRegister.h"
+
+namespace travesa::test {
+namespace {
+
+class RegisterEngineTest : public RecordsTest {
+protected:
+    std::string reg(int m, int y) { return data->monthTable("CFD", m, y).name; }
+    std::string stateOf(const std::string& table, const std::string& idfact) {
+        Statement q = db().prepare("SELECT state FROM " + quoteIdentifier(table) + " WHERE idfact = ?");
+        q.bind(1, idfact);
+        return q.step() ? q.text(0) : "none";
+    }
+    // debe, haber, saldos of a ledger account of the opened month.
+    std::vector<double> ledger(const std::string& cuenta) {
+        Statement q = db().prepare("SELECT debe, haber, saldos FROM " + data->table("LM").quoted() + " WHERE cuentas = ?");
+        q.bind(1, cuenta);
+        if (!q.step()) return {};
+        return {q.real(0), q.real(1), q.real(2)};
+    }
+    std::string today() { return dateValue(clock.localNow()); }
+};
+
+TEST_F(RegisterEngineTest, RowsBySerieThenFolioAmountsFormatted) {
+    addDoc({.serie = "B", .folio = 1, .total = "99.5", .imp = "0"});
+    addDoc({.serie = "A", .folio = 10, .state = 0});
+    addDoc({.serie = "A", .folio = 9, .rfc = "CACX7605101P8", .total = "1234.567"});
+    const auto rows = loadRegister(*data, month, year);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].serieFolio, "A->9");
+    EXPECT_EQ(rows[0].rfc, "CACX7605101P8");
+    EXPECT_EQ(rows[0].total, "1234.57");
+    EXPECT_EQ(rows[0].imp, "160.00");
+    EXPECT_EQ(rows[0].state, "1");
+    EXPECT_EQ(rows[0].idfact, "ID-A9");
+    EXPECT_EQ(rows[0].fecha, "2026-03-15");
+    EXPECT_EQ(rows[1].serieFolio, "A->10");
+    EXPECT_EQ(rows[1].state, "0");
+    EXPECT_EQ(rows[2].total, "99.50");
+    EXPECT_EQ(rows[2].imp, "0.00");
+    EXPECT_TRUE(loadRegister(*data, month, year - 4).empty());
+}
+
+// Each kind of document books the reverse of its issuing entries.
+struct CancelCase {
+    const char* name;
+    bool creditNote;
+    int64_t credito;
+    const char* tipo;
+    std::vector<std::pair<std::string, std::string>> journal;  // account, side
+    bool portal;
+};
+
+class CancelKindTest : public RegisterEngineTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelKindTest, MovementJournalLedgerAndPortal) {
+    const CancelCase& c = GetParam();
+    addOffice("MATRIZ");
+    addDoc({.serie = "A", .folio = 7, .idfact = "Doc-7", .rfc = "CACX7605101P8", .total = "1160.125",
+            .credito = c.credito, .creditNote = c.creditNote});
+    const CancelResult r = cancelaFactura(*data, clock, month, year, "  doc-7 ");
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.openPortal, c.portal);
+    EXPECT_EQ(stateOf(reg(month, year), "Doc-7"), "0");
+    EXPECT_EQ(stateOf(data->ERPVentas.name, "Doc-7"), "0");
+
+    const auto movs = dump(data->table("MovTos").name);
+    ASSERT_EQ(movs.size(), 1u);
+    // nmov, sucname, fecha, tipo, concep, monto, cancel
+    EXPECT_EQ(movs[0][1], "MATRIZ");
+    EXPECT_EQ(movs[0][2], today());
+    EXPECT_EQ(movs[0][3], c.tipo);
+    EXPECT_EQ(movs[0][4], "Cancelación del Documento A7 Expedido a CACX7605101P8");
+    EXPECT_EQ(movs[0][5], "1160.125");
+    EXPECT_EQ(movs[0][6], "1");
+
+    const auto ld = dump(data->table("LD").name);
+    ASSERT_EQ(ld.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(ld[i][1], today());
+        EXPECT_EQ(ld[i][2], c.journal[i].first);
+        EXPECT_EQ(ld[i][3], movs[0][4]);
+        const bool debit = c.journal[i].second == "D";
+        EXPECT_EQ(ld[i][4], debit ? "1160.125" : "0.0");
+        EXPECT_EQ(ld[i][5], debit ? "0.0" : "1160.125");
+        const auto acct = ledger(c.journal[i].first);
+        ASSERT_EQ(acct.size(), 3u);
+        EXPECT_DOUBLE_EQ(acct[0], debit ? 1160.125 : 0);
+        EXPECT_DOUBLE_EQ(acct[1], debit ? 0 : 1160.125);
+        EXPECT_DOUBLE_EQ(acct[2], debit ? 1160.125 : -1160.125);
+    }
+
+    // A second cancellation changes nothing.
+    const auto before = dump(data->table("LD").name);
+    EXPECT_FALSE(cancelaFactura(*data, clock, month, year, "Doc-7").cancelled);
+    EXPECT_EQ(dump(data->table("LD").name), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CancelKindTest,
+    ::testing::Values(
+        CancelCase{"CashInvoice", false, 0, "V", {{"2000000001", "D"}, {"1000000001", "H"}}, false},
+        CancelCase{"CreditInvoice", false, 1, "VC", {{"2000000002", "D"}, {"4000000001", "H"}}, true},
+        CancelCase{"CashCreditNote", true, 0, "NC", {{"2000000001", "H"}, {"1000000001", "D"}}, false},
+        CancelCase{"CreditCreditNote", true, 1, "NCC", {{"2000000002", "H"}, {"4000000001", "D"}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RegisterEngineTest, EarlierMonthBooksIntoTheOpenedMonth) {
+    const int earlierMonth = month == 1 ? 12 : month - 1;
+    const int earlierYear = month == 1 ? year - 1 : year;
+    addDoc({.serie = "A", .folio = 1}, earlierMonth, earlierYear);
+    EXPECT_TRUE(cancelaFactura(*data, clock, earlierMonth, earlierYear, "ID-A1").cancelled);
+    EXPECT_EQ(stateOf(reg(earlierMonth, earlierYear), "ID-A1"), "0");
+    EXPECT_EQ(dump(data->table("MovTos").name).size(), 1u);
+    EXPECT_TRUE(dump(data->monthTable("MovTos", earlierMonth, earlierYear).name).empty());
+    EXPECT_DOUBLE_EQ(ledger("2000000001")[0], 1160);
+    EXPECT_DOUBLE_EQ(ledger("2000000001").at(0), 1160);
+    // The bound register is still the opened month's.
+    EXPECT_EQ(data->CFD.name, reg(month, year));
+}
+
+TEST_F(RegisterEngineTest, FailingLedgerStepChangesNothing) {
+    addDoc({.serie = "A", .folio = 1});
+    db().exec("CREATE TRIGGER falla BEFORE UPDATE ON " + data->table("LM").quoted() +
+              " BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+    EXPECT_THROW(cancelaFactura(*data, clock, month, year, "ID-A1"), DbError);
+    EXPECT_EQ(stateOf(reg(month, year), "ID-A1"), "1");
+    EXPECT_EQ(stateOf(data->ERPVentas.name, "ID-A1"), "1");
+    EXPECT_TRUE(dump(data->table("MovTos").name).empty());
+    EXPECT_TRUE(dump(data->table("LD").name).empty());
+    db().exec("DROP TRIGGER falla");
+    EXPECT_TRUE(cancelaFactura(*data, clock, month, year, "ID-A1").cancelled);  // can be cancelled later
+}
+
+TEST_F(RegisterEngineTest, MissingRowOrAccountAndOtherSides) {
+    EXPECT_FALSE(cancelaFactura(*data, clock, month, year, "nadie").cancelled);
+    EXPECT_FALSE(cancelaFactura(*data, clock, month, year - 4, "nadie").cancelled);
+    registraPoliza(*data, clock, "2000000001", "x", "X", Money::fromDouble(5));
+    EXPECT_TRUE(dump(data->table("LD").name).empty());
+    registraPoliza(*data, clock, "2000000001", "x", "h", Money::fromDouble(5));
+    EXPECT_EQ(dump(data->table("LD").name).size(), 1u);
+    const auto before = dump(data->table("LM").name);
+    actualizaCuenta(*data, "9999999999", "D", Money::fromDouble(5));
+    EXPECT_EQ(dump(data->table("LM").name), before);
+    // Four-decimal sums stay exact.
+    for (int i = 0; i < 10; ++i) actualizaCuenta(*data, "1000000001", "d", Money::fromDouble(0.1));
+    EXPECT_EQ(ledger("1000000001")[0], 1.0);
+    EXPECT_EQ(ledger("1000000001")[2], 1.0);
+}
+
+TEST_F(RegisterEngineTest, GateAndQuestionBeforeCancelling) {
+    addDoc({.serie = "A", .folio = 1});
+    // No users: the question alone; "No" cancels nothing.
+    EXPECT_FALSE(requestCancel(*data, prompter, clock, month, year, "A->1", "ID-A1").cancelled);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, "Travesa Cancelar factura");
+    EXPECT_EQ(prompter.shown[0].text, "¿Desea cancelar la factura A->1 ?");
+    prompter.answers.push_back(MsgResult::Yes);
+    EXPECT_TRUE(requestCancel(*data, prompter, clock, month, year, "A->1", "ID-A1").cancelled);
+    // Cancelled already: it only asks.
+    prompter.shown.clear();
+    prompter.answers.push_back(MsgResult::Yes);
+    EXPECT_FALSE(requestCancel(*data, prompter, clock, month, year, "A->1", "ID-A1").cancelled);
+    EXPECT_EQ(prompter.shown.size(), 1u);
+}
+
+TEST_F(RegisterEngineTest, UsersAndNobodyLoggedInOnlyAskForTheKey) {
+    addDoc({.serie = "A", .folio = 1});
+    insertRow(db(), *data->pass.def, data->pass.name,
+              {{"usuario", "ana"}, {"tipo", int64_t{1}}, {"pass", PasswordVerifier::make("clave", 1000)},
+               {"cancel", int64_t{1}}});
+    prompter.answers.push_back(MsgResult::Yes);
+    prompter.inputs.push_back("ana#clave");
+    EXPECT_FALSE(requestCancel(*data, prompter, clock, month, year, "A->1", "ID-A1").cancelled);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].kind, Shown::Kind::Input);
+    EXPECT_TRUE(prompter.shown[0].masked);
+    EXPECT_EQ(prompter.shown[0].text, "Introduzca su Clave de Acceso");
+    EXPECT_EQ(stateOf(reg(month, year), "ID-A1"), "1");
+    // Logged in by the prompt: the next click asks the question and cancels.
+    EXPECT_TRUE(requestCancel(*data, prompter, clock, month, year, "A->1", "ID-A1").cancelled);
+    EXPECT_EQ(prompter.shown.back().kind, Shown::Kind::Ask);
+}
+
+struct IvaCase {
+    const char* name;
+    std::optional<std::string> stored;  // nullopt: no file
+    DateTime today;
+    std::optional<std::string> after;
+};
+
+class IvaIniTest : public RecordsTest, public ::testing::WithParamInterface<IvaCase> {};
+
+TEST_P(IvaIniTest, RaisesTheOldRatesFrom2010) {
+    const IvaCase& c = GetParam();
+    const fs::path file = ivaIniPath(kRfc);
+    if (c.stored) IniFile(file).writeString("IVA", "tasa", *c.stored);
+    actualizaIvaIni(kRfc, FixedClock(c.today));
+    if (!c.after) {
+        EXPECT_FALSE(fs::exists(file));
+        return;
+    }
+    EXPECT_EQ(IniFile(file).readString("IVA", "tasa"), *c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, IvaIniTest,
+    ::testing::Values(IvaCase{"Fifteen", "15", {2026, 3, 1}, "16"}, IvaCase{"Ten", "10", {2010, 1, 1}, "11"},
+                      IvaCase{"Sixteen", "16", {2026, 3, 1}, "16"}, IvaCase{"Eleven", "11", {2026, 3, 1}, "11"},
+                      IvaCase{"Missing", std::nullopt, {2026, 3, 1}, std::nullopt},
+                      IvaCase{"Before2010", "15", {2009, 12, 31, 23, 59, 59}, "15"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace travesa::test

@@ -7,6 +7,9 @@
 
 #include "FormRegistry.h"
 #include "TForm2.h"
+#include "TForm7.h"
+#include "core/IniFile.h"
+#include "shell/MonthRegister.h"
 #include "records_fixture.h"
 #include "support/QtApp.h"
 #include "core/Constants.h"
@@ -38,6 +41,7 @@ protected:
 
     void TearDown() override {
         GlobalForm<TForm2>::release();
+        GlobalForm<TForm7>::release();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ui::setOpenExternalHook(nullptr);
         setDefaultPrompter(nullptr);
@@ -166,6 +170,74 @@ TEST_F(RecordsFormTest, HostileRowsTouchNothingOutside) {
     prompter.files.push_back((dest / "saved.sav").string());
     f->verXML1->trigger();
     EXPECT_TRUE(fs::is_empty(dest));
+}
+
+
+std::vector<std::string> gridRow(QTableWidget* grid, int row) {
+    std::vector<std::string> out;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        out.push_back(grid->item(row, c) ? grid->item(row, c)->text().toStdString() : "");
+    return out;
+}
+
+TEST_F(RecordsFormTest, RegisterOpensOnTheOpenedMonthAndRaisesTheVatRate) {
+    IniFile(ivaIniPath(kRfc)).writeString("IVA", "tasa", "15");
+    addDoc({.serie = "A", .folio = 2, .state = 0});
+    addDoc({.serie = "A", .folio = 1, .rfc = "CACX7605101P8", .total = "1160.5"});
+    TForm7* f = GlobalForm<TForm7>::open();
+    EXPECT_EQ(f->windowTitle().toStdString(), "Mis Reportes");
+    EXPECT_EQ(f->shownMonth(), month);
+    EXPECT_EQ(f->shownYear(), year);
+    EXPECT_EQ(f->TabControl1->tabText(0).toStdString(), "2009");
+    EXPECT_EQ(f->TabControl1->tabText(f->TabControl1->count() - 1).toStdString(), std::to_string(std::max(year, 2018)));
+    EXPECT_EQ(f->TabControl2->tabText(8).toStdString(), "Septiembre");
+    QTableWidget* grid = f->StringGrid1;
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(gridRow(grid, 0), (std::vector<std::string>{"", "", "", "", "RFC", "Serie/Folio", "Fecha", "Monto", "IVA"}));
+    EXPECT_EQ(gridRow(grid, 1), (std::vector<std::string>{"1", "", "", "ID-A1", "CACX7605101P8", "A->1", "2026-03-15",
+                                                          "1160.50", "160.00"}));
+    EXPECT_EQ(gridRow(grid, 2)[0], "0");
+    EXPECT_EQ(IniFile(ivaIniPath(kRfc)).readString("IVA", "tasa"), "16");
+
+    // A month without a register: the header alone.
+    f->TabControl1->setCurrentIndex(0);
+    EXPECT_EQ(grid->rowCount(), 1);
+    f->TabControl1->setCurrentIndex(year - 2009);
+    EXPECT_EQ(grid->rowCount(), 3);
+
+    // Hints over the action columns of a data row only.
+    f->StringGrid1MouseMove(1, 2, QPoint(5, 5));
+    EXPECT_FALSE(f->StaticText5->isHidden());
+    EXPECT_EQ(f->StaticText5->text().toStdString(), "Cancela la factura");
+    f->StringGrid1MouseMove(1, 5, QPoint(5, 5));
+    EXPECT_TRUE(f->StaticText5->isHidden());
+    f->StringGrid1MouseMove(0, 1, QPoint(5, 5));
+    EXPECT_TRUE(f->StaticText5->isHidden());
+}
+
+TEST_F(RecordsFormTest, RegisterCancelsTheShownMonthAndOpensThePortalForCredit) {
+    addDoc({.serie = "A", .folio = 1, .credito = 1});
+    TForm7* f = GlobalForm<TForm7>::open();
+    prompter.answers.push_back(MsgResult::Yes);
+    f->StringGrid1MouseUp(1, 2);
+    EXPECT_EQ(gridRow(f->StringGrid1, 1)[0], "0");
+    EXPECT_EQ(external, std::vector<std::string>{URLPortalCFDI()});
+    EXPECT_EQ(prompter.shown.at(0).text, "¿Desea cancelar la factura A->1 ?");
+    EXPECT_EQ(dump(data->table("LD").name).size(), 2u);
+}
+
+TEST_F(RecordsFormTest, RegisterCopiesTheRowsFiles) {
+    addDoc({.serie = "A", .folio = 1, .uuid = kUuid});
+    put(std::string("xmlexped/AAA010101AAA/A1-") + kUuid + ".xml", "<cfdi/>");
+    put(std::string("pdfexped/AAA010101AAA/A1-") + kUuid + ".pdf", "%PDF");
+    const fs::path dest = home / "destino";
+    fs::create_directories(dest);
+    TForm7* f = GlobalForm<TForm7>::open();
+    prompter.files.push_back((dest / "saved.sav").string());
+    f->StringGrid1MouseUp(1, 1);
+    EXPECT_TRUE(fs::exists(dest / (std::string("A1-") + kUuid + ".xml")));
+    EXPECT_TRUE(fs::exists(dest / (std::string("A1-") + kUuid + ".pdf")));
+    EXPECT_EQ(gridRow(f->StringGrid1, 1)[0], "1");
 }
 
 }  // namespace
