@@ -18,6 +18,7 @@
 #include "core/Prompter.h"
 #include "shell/IssuedFiles.h"
 #include "shell/MonthRegister.h"
+#include "shell/MonthReports.h"
 #include "ui/OpenExternal.h"
 #include "ui/QtPrompter.h"
 
@@ -245,8 +246,23 @@ void TForm7::cancelRow(int row) {
 
 void TForm7::abrePortalSAT() { ui::openExternal(URLPortalCFDI()); }
 
-void TForm7::BitBtn4Click() {}
+void TForm7::BitBtn4Click() {
+    if (!Data) return;
+    try {
+        if (const auto pdf = runMonthlyPdf(*Data, defaultPrompter(), defaultClock(), shownMonth(), shownYear()))
+            showPdfPreview(pdf->string());
+    } catch (const std::exception& e) {
+        ui::showStandardError(e.what());
+    }
+}
 
-void TForm7::Exportarencvs1Click() {}
+void TForm7::Exportarencvs1Click() {
+    if (!Data) return;
+    try {
+        runMonthCsv(*Data, defaultPrompter(), shownMonth(), shownYear());
+    } catch (const std::exception& e) {
+        ui::showStandardError(e.what());
+    }
+}
 
 }  // namespace travesa::shell

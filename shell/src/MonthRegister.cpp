@@ -1,35 +1,15 @@
 #include "shell/MonthRegister.h"
 
-#include <algorithm>
-#include <cctype>
 
 #include "company/CompanySchema.h"
 #include "core/Constants.h"
+#include "core/Encoding.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
 
 namespace travesa::shell {
 
 namespace {
-
-std::string trimmed(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return std::string(s);
-}
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// A stored amount as text ("1,160.00", "$ 5"), as the issuing forms write it.
-Money amountOf(const std::string& text) {
-    std::string clean;
-    for (char c : text)
-        if (c != '$' && c != ',' && c != ' ') clean += c;
-    return Money::parse(clean).value_or(Money());
-}
 
 struct Booking {
     const char* tipo;
@@ -49,6 +29,13 @@ Booking bookingFor(bool creditNote, bool credito) {
 
 }  // namespace
 
+Money storedAmount(std::string_view text) {
+    std::string clean;
+    for (char c : text)
+        if (c != '$' && c != ',' && c != ' ') clean += c;
+    return Money::parse(clean).value_or(Money());
+}
+
 std::vector<RegisterRow> loadRegister(TData& data, int month, int year) {
     std::vector<RegisterRow> rows;
     const TableRef reg = data.monthTable("CFD", month, year);
@@ -58,7 +45,7 @@ std::vector<RegisterRow> loadRegister(TData& data, int month, int year) {
                              " ORDER BY serie, folio");
     while (q.step())
         rows.push_back({q.text(6), q.text(7), q.text(0), q.text(1) + "->" + q.text(2), q.text(3),
-                        amountOf(q.text(4)).format(), amountOf(q.text(5)).format()});
+                        storedAmount(q.text(4)).format(), storedAmount(q.text(5)).format()});
     return rows;
 }
 
@@ -67,7 +54,7 @@ CancelResult cancelaFactura(TData& data, const Clock& clock, int month, int year
     const TableRef reg = data.monthTable("CFD", month, year);
     Database& db = data.KORVIDB();
     if (!db.tableExists(reg.name)) return result;
-    const std::string key = trimmed(idfact);
+    const std::string key = trim(idfact);
 
     Transaction tx(db, Transaction::Immediate);
     Statement q = db.prepare("SELECT rfc_fac, coalesce(serie, ''), folio, total, sucname, credito, state FROM " +
@@ -75,7 +62,7 @@ CancelResult cancelaFactura(TData& data, const Clock& clock, int month, int year
     q.bind(1, key);
     if (!q.step() || q.integer(6) != 1) return result;
     const std::string rfc = q.text(0), serie = q.text(1), folio = q.text(2), sucursal = q.text(4);
-    const Money total = amountOf(q.text(3));
+    const Money total = storedAmount(q.text(3));
     const bool credito = q.integer(5) == 1;
 
     Statement nc = db.prepare("SELECT 1 FROM " + data.table("NotaC").quoted() +
@@ -105,7 +92,7 @@ CancelResult cancelaFactura(TData& data, const Clock& clock, int month, int year
 
 void registraPoliza(TData& data, const Clock& clock, const std::string& cuenta, const std::string& concepto,
                     const std::string& lado, Money monto) {
-    const std::string side = upper(lado);
+    const std::string side = asciiUpper(lado);
     if (side != "D" && side != "H") return;
     const TableRef ld = data.table("LD");
     insertRow(data.KORVIDB(), *ld.def, ld.name,
@@ -114,7 +101,7 @@ void registraPoliza(TData& data, const Clock& clock, const std::string& cuenta, 
 }
 
 void actualizaCuenta(TData& data, const std::string& cuenta, const std::string& lado, Money monto) {
-    const std::string side = upper(lado);
+    const std::string side = asciiUpper(lado);
     const TableRef lm = data.table("LM");
     Database& db = data.KORVIDB();
     Statement q = db.prepare("SELECT rowid, debe, haber FROM " + lm.quoted() + " WHERE upper(cuentas) = upper(?) LIMIT 1");

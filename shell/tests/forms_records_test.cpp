@@ -240,5 +240,25 @@ TEST_F(RecordsFormTest, RegisterCopiesTheRowsFiles) {
     EXPECT_EQ(gridRow(f->StringGrid1, 1)[0], "1");
 }
 
+TEST_F(RecordsFormTest, ReportButtonsWriteTheShownMonth) {
+    addDoc({.serie = "A", .folio = 1});
+    std::vector<std::string> previewed;
+    setPdfPreviewHook([&](const std::string& pdf) { previewed.push_back(pdf); });
+    TForm7* f = GlobalForm<TForm7>::open();
+    fs::create_directories(home / "r");
+    prompter.files.push_back((home / "r/saved.sav").string());
+    prompter.answers.push_back(MsgResult::Yes);
+    f->BitBtn4->click();
+    setPdfPreviewHook(nullptr);
+    ASSERT_EQ(previewed.size(), 1u);
+    EXPECT_EQ(fs::path(previewed[0]).parent_path(), home / "r");
+    EXPECT_TRUE(fs::exists(previewed[0]));
+
+    prompter.files.push_back((home / "r/mes").string());
+    f->Exportarencvs1->trigger();
+    EXPECT_TRUE(fs::exists(home / "r/mes.csv"));
+    EXPECT_TRUE(prompter.showed("Archivo de exportación creado"));
+}
+
 }  // namespace
 }  // namespace travesa::test

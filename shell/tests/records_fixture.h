@@ -111,8 +111,14 @@ protected:
             if (!d.serie.empty()) nc.push_back({"serie", d.serie});
             insertRow(db(), *data->NotaC.def, data->NotaC.name, nc);
         }
-        insertRow(db(), *data->IVAComprobante.def, data->IVAComprobante.name,
+        if (!d.ivaType.empty())
+            insertRow(db(), *data->IVAComprobante.def, data->IVAComprobante.name,
                   {{"idfac", d.idfact}, {"UUID", d.uuid.empty() ? "-" : d.uuid}, {"tipoIVA", d.ivaType}});
+    }
+
+    void addClient(const std::string& rfc, const std::string& razon) {
+        insertRow(db(), *data->Clientes.def, data->Clientes.name,
+                  {{"rfc", rfc}, {"razon", razon}, {"pais", "MEXICO"}});
     }
 
     // A file under the program folder with the given content.

@@ -14,6 +14,10 @@
 
 namespace travesa::shell {
 
+// An amount stored as text in the register ("1,160.00", "$ 5"); 0 when
+// it is no number.
+Money storedAmount(std::string_view text);
+
 // One grid row, as text.
 struct RegisterRow {
     std::string state, idfact, rfc, serieFolio, fecha, total, imp;
