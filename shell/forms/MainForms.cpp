@@ -10,6 +10,7 @@
 #include "TForm14.h"
 #include "TForm18.h"
 #include "TForm2.h"
+#include "TForm29.h"
 #include "TForm7.h"
 #include "TForm10.h"
 #include "TForm26.h"
@@ -37,6 +38,7 @@ void registerForms() {
     registerFormOpener("TForm35", [] { GlobalForm<TForm35>::open(); });
     registerFormOpener("TForm2", [] { GlobalForm<TForm2>::open(); });
     registerFormOpener("TForm7", [] { GlobalForm<TForm7>::open(); });
+    registerFormOpener("TForm29", [] { GlobalForm<TForm29>::open(); });
     // Closing the mail settings only hides them: reopened, they show what they hold.
     registerFormOpener("TCorreoConfiguracion", [] {
         TCorreoConfiguracion* form = GlobalForm<TCorreoConfiguracion>::createKept();
@@ -91,6 +93,7 @@ void stopTravesa() {
     GlobalForm<TForm35>::release();
     GlobalForm<TForm2>::release();
     GlobalForm<TForm7>::release();
+    GlobalForm<TForm29>::release();
     GlobalForm<TCorreoConfiguracion>::release();
     GlobalForm<TForm1>::release();
     GlobalForm<TRegimenFiscalFrm>::release();

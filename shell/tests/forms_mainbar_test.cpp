@@ -136,7 +136,7 @@ TEST_F(MainBarTest, ActionsWhoseFormsAreMissingAreDisabled) {
         ASSERT_NE(qa, nullptr);
         static const std::set<std::string> own = {"TForm3", "TAboutMe_QXV", "TForm4", "TForm10", "TForm5",
                                                    "TForm12", "TForm26", "TForm35", "TCorreoConfiguracion",
-                                                   "TForm2", "TForm7"};
+                                                   "TForm2", "TForm7", "TForm29"};
         const bool ownForm = a.kind == ActionKind::OpenForm && own.count(a.form);
         if (a.kind == ActionKind::OpenForm || a.kind == ActionKind::Invoicing)
             EXPECT_EQ(qa->isEnabled(), ownForm);

@@ -7,6 +7,7 @@
 
 #include "FormRegistry.h"
 #include "TForm2.h"
+#include "TForm29.h"
 #include "TForm7.h"
 #include "core/IniFile.h"
 #include "shell/MonthRegister.h"
@@ -42,6 +43,7 @@ protected:
     void TearDown() override {
         GlobalForm<TForm2>::release();
         GlobalForm<TForm7>::release();
+        GlobalForm<TForm29>::release();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ui::setOpenExternalHook(nullptr);
         setDefaultPrompter(nullptr);
@@ -258,6 +260,62 @@ TEST_F(RecordsFormTest, ReportButtonsWriteTheShownMonth) {
     f->Exportarencvs1->trigger();
     EXPECT_TRUE(fs::exists(home / "r/mes.csv"));
     EXPECT_TRUE(prompter.showed("Archivo de exportación creado"));
+}
+
+std::vector<std::string> listItems(QListWidget* list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+    return out;
+}
+
+TEST_F(RecordsFormTest, ErpReportColumnListsAndRun) {
+    addOffice("MATRIZ");
+    addDoc({.serie = "A", .folio = 1, .rfc = "CACX7605101P8"});
+    TForm29* f = GlobalForm<TForm29>::open();
+    EXPECT_EQ(f->windowTitle().toStdString(), "Reporte ERP");
+    EXPECT_TRUE(f->RadioButton3->isChecked());
+    EXPECT_EQ(f->ComboBox3->currentText().toInt(), year);
+    EXPECT_EQ(f->ComboBox3->itemText(0).toStdString(), "2009");
+    EXPECT_EQ(f->ComboBox1->currentText().toStdString(), "RFC");
+    EXPECT_EQ(f->ComboBox2->currentText().toStdString(), "Seleccionar Todos");
+    EXPECT_EQ(f->ComboBox2->count(), 2);
+    f->ComboBox1->setCurrentText("Sucursales");
+    EXPECT_EQ(f->ComboBox2->itemText(1).toStdString(), "MATRIZ");
+    EXPECT_EQ(listItems(f->ListBox1), defaultErpColumns());
+
+    f->BitBtn3->click();  // nothing selected: nothing moves
+    EXPECT_TRUE(listItems(f->ListBox2).empty());
+    f->ListBox1->setCurrentRow(2);
+    f->BitBtn3->click();
+    EXPECT_EQ(listItems(f->ListBox2), std::vector<std::string>{"Total"});
+    f->ListBox2->setCurrentRow(0);
+    f->BitBtn2->click();
+    EXPECT_EQ(listItems(f->ListBox1).back(), "Total");
+    f->CheckBox3->click();
+    EXPECT_EQ(listItems(f->ListBox1).back(), "NFact");
+    f->CheckBox1->click();
+    EXPECT_EQ(f->ListBox1->count(), 13);  // added once
+    f->BitBtn4->click();
+    EXPECT_EQ(f->ListBox2->count(), 13);
+    EXPECT_EQ(f->ListBox1->count(), 0);
+    f->BitBtn1->click();
+    EXPECT_EQ(listItems(f->ListBox1), defaultErpColumns());
+    EXPECT_TRUE(listItems(f->ListBox2).empty());
+
+    // A run resets the lists whatever its outcome.
+    f->CheckBox1->click();
+    f->CheckBox3->click();  // a listing again
+    f->ListBox1->setCurrentRow(6);
+    f->BitBtn3->click();
+    std::vector<std::string> previewed;
+    setPdfPreviewHook([&](const std::string& pdf) { previewed.push_back(pdf); });
+    prompter.files.push_back((home / "erp.pdf").string());
+    prompter.answers.push_back(MsgResult::Yes);
+    f->BitBtn5->click();
+    setPdfPreviewHook(nullptr);
+    EXPECT_EQ(previewed, std::vector<std::string>{(home / "erp.pdf").string()});
+    EXPECT_EQ(listItems(f->ListBox1), defaultErpColumns());
+    EXPECT_TRUE(listItems(f->ListBox2).empty());
 }
 
 }  // namespace
