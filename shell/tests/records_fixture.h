@@ -16,6 +16,7 @@
 #include "support/FixedClock.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempProgramFolder.h"
+#include "table_rows.h"
 
 namespace travesa::test {
 
@@ -130,16 +131,7 @@ protected:
     }
 
     // Every row of a table as text, in table order.
-    std::vector<std::vector<std::string>> dump(const std::string& table) {
-        Statement st = db().prepare("SELECT * FROM " + quoteIdentifier(table) + " ORDER BY rowid");
-        std::vector<std::vector<std::string>> out;
-        while (st.step()) {
-            std::vector<std::string> row;
-            for (int c = 0; c < st.columnCount(); ++c) row.push_back(st.text(c));
-            out.push_back(row);
-        }
-        return out;
-    }
+    std::vector<std::vector<std::string>> dump(const std::string& table) { return tableRows(db(), table); }
 };
 
 }  // namespace travesa::test
