@@ -182,10 +182,12 @@ Money csvValue(const std::string& text) {
 Money csvValue(Money m) { return m == Money::fromDouble(-1) ? Money() : m; }
 
 // The original ran four passes of replacing ". " by " " over the whole text
-// after each record; a run of dots before a blank loses one dot per pass.
-void dropDots(std::string& text, size_t from, long passes) {
-    std::string out = text.substr(0, from);
-    for (size_t i = from; i < text.size();) {
+// after each record; a run of dots before a blank loses one dot per pass, so
+// a record's text loses at most `passes` dots from each such run.
+std::string dropDots(const std::string& text, long passes) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
         if (text[i] != '.') {
             out += text[i++];
             continue;
@@ -197,7 +199,7 @@ void dropDots(std::string& text, size_t from, long passes) {
         out.append(static_cast<size_t>(keep), '.');
         i = end;
     }
-    text = std::move(out);
+    return out;
 }
 
 }  // namespace
@@ -211,7 +213,7 @@ std::string monthCsvText(TData& data, int month, int year) {
         "RETENCIONES,PAGADA,CREDITO,TIPO_COMPROBANTE\r\n";
     long i = 0;
     for (const MonthDoc& d : docs) {
-        const size_t start = text.size();
+        std::string record;
         std::string moneda;
         for (char c : d.ltrana)
             if (c != '-') moneda += c;
@@ -229,15 +231,15 @@ std::string monthCsvText(TData& data, int month, int year) {
                                           d.creditNote ? "NOTA CREDITO" : "FACTURA"};
             bool first = true;
             for (const std::string& f : fields) {
-                if (!first) text += ',';
+                if (!first) record += ',';
                 first = false;
-                text += csvField(f);
+                record += csvField(f);
             }
-            text += "\r\n";
+            record += "\r\n";
         };
         line("Expedida", d.creditNote);
         if (d.state == 0) line("Cancelada", !d.creditNote);
-        dropDots(text, start, 4 * (n - i));
+        text += dropDots(record, 4 * (n - i));
         ++i;
     }
     text.resize(text.size() - 2);  // no line end after the last line
