@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 #include "company/Data.h"
@@ -80,7 +81,11 @@ int TForm2::level(const QTreeWidgetItem* item) {
 
 void TForm2::FormCreate() {
     const QRect area = workArea();
-    move(area.left() + area.width() - frameGeometry().width(), area.top() + 86);
+    // 86 pixels below the top, but never under a taller main bar, which
+    // would hide the month picker.
+    int top = area.top() + 86;
+    if (QWidget* bar = mainBarWindow()) top = std::max(top, bar->frameGeometry().bottom() + 1);
+    move(area.left() + area.width() - frameGeometry().width(), top);
     pickerToToday();
     if (Data) buildTree(Data->mes, Data->anio);
 }
