@@ -106,6 +106,41 @@ bool readAll(const fs::path& path, std::string& out, int& err) {
 
 }  // namespace
 
+bool copyRegularFileExclusive(const fs::path& from, const fs::path& to) {
+    struct Fd {
+        int fd = -1;
+        ~Fd() {
+            if (fd >= 0) ::close(fd);
+        }
+    };
+    Fd in{::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    if (in.fd < 0) {
+        if (errno == ELOOP) return false;  // a link
+        throw FileError(describe("No se pudo leer", from, errno));
+    }
+    struct stat st {};
+    if (::fstat(in.fd, &st) != 0) throw FileError(describe("No se pudo leer", from, errno));
+    if (!S_ISREG(st.st_mode)) return false;
+    TempFile out;  // removed again unless the copy completes
+    out.fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out.fd < 0) throw FileError(describe("No se pudo crear", to, errno));
+    out.name = to.string();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError(describe("No se pudo leer", from, errno));
+        }
+        if (!writeAll(out.fd, std::string_view(buffer, static_cast<size_t>(n))))
+            throw FileError(describe("No se pudo escribir", to, errno));
+    }
+    if (::fsync(out.fd) != 0) throw FileError(describe("No se pudo escribir", to, errno));
+    out.keep = true;
+    return true;
+}
+
 std::string readFile(const fs::path& path) {
     std::string out;
     int err = 0;

@@ -11,6 +11,9 @@
 #include "TForm14.h"
 #include "TForm18.h"
 #include "TForm22.h"
+#include "TForm2.h"
+#include "TForm29.h"
+#include "TForm7.h"
 #include "TForm10.h"
 #include "TForm26.h"
 #include "TForm3.h"
@@ -49,6 +52,9 @@ void registerForms() {
     registerFormOpener("TForm12", [] { GlobalForm<TForm12>::open(); });
     registerFormOpener("TForm26", [] { GlobalForm<TForm26>::open(); });
     registerFormOpener("TForm35", [] { GlobalForm<TForm35>::open(); });
+    registerFormOpener("TForm2", [] { GlobalForm<TForm2>::open(); });
+    registerFormOpener("TForm7", [] { GlobalForm<TForm7>::open(); });
+    registerFormOpener("TForm29", [] { GlobalForm<TForm29>::open(); });
     // Closing the mail settings only hides them: reopened, they show what they hold.
     registerFormOpener("TCorreoConfiguracion", [] {
         TCorreoConfiguracion* form = GlobalForm<TCorreoConfiguracion>::createKept();
@@ -123,6 +129,9 @@ void stopTravesa() {
     GlobalForm<TForm26>::release();
     GlobalForm<TForm35>::release();
     releaseCatalogueForms();
+    GlobalForm<TForm2>::release();
+    GlobalForm<TForm7>::release();
+    GlobalForm<TForm29>::release();
     GlobalForm<TCorreoConfiguracion>::release();
     GlobalForm<TForm1>::release();
     GlobalForm<TRegimenFiscalFrm>::release();

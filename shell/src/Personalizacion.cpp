@@ -30,49 +30,6 @@ constexpr const char* kLogoTooLarge = "La imagen de logo debe tener una medida m
     throw FileError(what + " \"" + path.string() + "\": " + std::strerror(errno));
 }
 
-// Closes a descriptor when it goes out of scope.
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// Copies one regular file into a new file of the pack. The source is opened
-// without following a link and without waiting on a pipe, and must still be a
-// regular file once open; anything else is skipped. False when skipped.
-bool copyRegularFile(const fs::path& from, const fs::path& to) {
-    Fd in{::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-    if (in.fd < 0) {
-        if (errno == ELOOP) return false;  // became a link meanwhile
-        fail("No se pudo leer", from);
-    }
-    struct stat st {};
-    if (::fstat(in.fd, &st) != 0) fail("No se pudo leer", from);
-    if (!S_ISREG(st.st_mode)) return false;
-    Fd out{::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
-    if (out.fd < 0) fail("No se pudo crear", to);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("No se pudo leer", from);
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out.fd, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                fail("No se pudo escribir", to);
-            }
-            done += w;
-        }
-    }
-    if (::fsync(out.fd) != 0) fail("No se pudo escribir", to);
-    return true;
-}
-
 // The pack's name: the chosen folder's own name.
 std::string packName(const fs::path& source) {
     fs::path p = source.lexically_normal();
@@ -152,7 +109,7 @@ ImportResult importPack(const fs::path& source, Prompter& prompter) {
             const std::string file = entry.path().filename().string();
             if (file.empty() || file.front() == '.') continue;
             if (!fs::is_regular_file(entry.symlink_status())) continue;
-            copyRegularFile(entry.path(), work / file);
+            copyRegularFileExclusive(entry.path(), work / file);
         }
         const fs::path target = folder / name;
         if (::renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)

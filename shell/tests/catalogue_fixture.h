@@ -40,7 +40,7 @@ protected:
     Database& db() { return data->KORVIDB(); }
 
     // Every row of a table as text, in table order.
-    std::vector<std::vector<std::string>> rows(const TableRef& t) { return tableRows(db(), t.quoted()); }
+    std::vector<std::vector<std::string>> rows(const TableRef& t) { return tableRows(db(), t.name); }
 
     void addCustomer(const std::vector<std::string>& v) {
         static const char* const cols[] = {"razon", "rfc", "direccion", "noe", "noi", "colonia", "cp",

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "TForm14.h"
+#include "TForm2.h"
 #include "TForm6.h"
 #include "TRegimenFiscalFrm.h"
 #include "core/FileIO.h"
@@ -46,10 +47,17 @@ protected:
 
     TForm1* bar() { return GlobalForm<TForm1>::instance(); }
 
+    // Issued-invoice browsers on screen (the main forms open one).
+    int browsers() {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<TForm2*>(w) && w->isVisible();
+        return n;
+    }
+
     void enterCompanyWithoutRegime() {
         addCompany(kRfc, "Comercial Uno", {"A"});
         stamping.replies["A"] = "101 - 25 / 100";
-        fakeForm("TForm2");
         startToChooser();
         choose("AAA010101AAA->Comercial Uno");
         chooser()->BitBtn1->click();
@@ -119,7 +127,6 @@ TEST_F(StartTest, SplashThenChooserThenMainBar) {
     addCompany(kRfc, "Comercial Uno", {"A"});
     saveRegimen(kRfc, "ARRENDAMIENTO");
     stamping.replies["A"] = "101 - 25 / 100";
-    fakeForm("TForm2");
 
     startTravesa();
     TForm6* splash = GlobalForm<TForm6>::instance();
@@ -158,7 +165,7 @@ TEST_F(StartTest, SplashThenChooserThenMainBar) {
     ASSERT_NE(bar(), nullptr);
     EXPECT_TRUE(bar()->isVisible());
     EXPECT_EQ(bar()->windowTitle().toStdString(), "Travesa");
-    EXPECT_EQ(opened, std::vector<std::string>{"TForm2"});
+    EXPECT_EQ(browsers(), 1);
     EXPECT_FALSE(chooser()->isVisible());
     EXPECT_FALSE(chooser()->BitBtn1->isEnabled());
     ASSERT_NE(GlobalForm<TForm14>::instance(), nullptr);
@@ -188,7 +195,6 @@ TEST_P(ChooserCaseTest, StampCheckTellsAndOpensTheMainFormsOnce) {
     addCompany(c.rfc, "Empresa de Prueba", c.series);
     saveRegimen(companyKey(c.rfc), "GENERAL DE LEY P. M.");
     stamping.replies = c.replies;
-    fakeForm("TForm2");
 
     startToChooser();
     choose(rfcFromKey(companyKey(c.rfc)) + "->Empresa de Prueba");
@@ -199,7 +205,7 @@ TEST_P(ChooserCaseTest, StampCheckTellsAndOpensTheMainFormsOnce) {
     for (const Shown& s : prompter.shown) EXPECT_EQ(s.caption, "Timbrado");
     ASSERT_NE(bar(), nullptr);
     EXPECT_TRUE(bar()->isVisible());
-    EXPECT_EQ(opened, std::vector<std::string>{"TForm2"});  // the main forms opened once
+    EXPECT_EQ(browsers(), 1);  // the main forms opened once
     EXPECT_FALSE(chooser()->isVisible());
     ASSERT_EQ(stamping.calls.size(), c.series.size());
     for (size_t i = 0; i < c.series.size(); ++i) {
@@ -295,7 +301,7 @@ TEST_F(StartTest, CompanyWithoutRegimeGetsTheRegimeDialogFirst) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(bar(), nullptr);
-    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(browsers(), 0);
     EXPECT_FALSE(chooser()->isVisible());
     // Showing it made the file with an empty entry for the company.
     IniFile ini(home / "RegimenFiscal.ini");
@@ -315,7 +321,7 @@ TEST_F(StartTest, CompanyWithoutRegimeGetsTheRegimeDialogFirst) {
     EXPECT_EQ(Data->regimenFiscal, "ARRENDAMIENTO");
     ASSERT_NE(bar(), nullptr);
     EXPECT_TRUE(bar()->isVisible());
-    EXPECT_EQ(opened, std::vector<std::string>{"TForm2"});
+    EXPECT_EQ(browsers(), 1);
     // The dialog stays allocated for the rest of the run.
     EXPECT_EQ(GlobalForm<TRegimenFiscalFrm>::instance(), dialog);
 }
@@ -359,12 +365,12 @@ TEST_F(StartTest, RegimeDialogClosedWithoutAChoiceStillOpensTheMainFormsOnce) {
     ASSERT_TRUE(dialog->isVisible());
     dialog->close();
     ASSERT_NE(bar(), nullptr);
-    EXPECT_EQ(opened, std::vector<std::string>{"TForm2"});
+    EXPECT_EQ(browsers(), 1);
     EXPECT_EQ(Data->regimenFiscal, "");
     EXPECT_EQ(readRegimen(kRfc), "");
     EXPECT_EQ(readRegimen("BBB010101BBB"), "INTERESES");
     dialog->close();  // a second close opens nothing more
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(browsers(), 1);
 }
 
 }  // namespace

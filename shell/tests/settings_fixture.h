@@ -69,7 +69,7 @@ protected:
     }
 
     // Every row of a table as text, in table order.
-    std::vector<std::vector<std::string>> dump(const TableRef& t) { return tableRows(db(), t.quoted()); }
+    std::vector<std::vector<std::string>> dump(const TableRef& t) { return tableRows(db(), t.name); }
 
     // File names and sizes in certikey.
     std::map<std::string, uintmax_t> certikey() {

@@ -1,5 +1,5 @@
 #pragma once
-// Every row of a table as text, in table order, for the shell's tests.
+// Every row of a table as text, in table order, for comparing before and after.
 #include <string>
 #include <vector>
 
@@ -7,8 +7,8 @@
 
 namespace travesa::test {
 
-inline std::vector<std::vector<std::string>> tableRows(Database& db, const std::string& quotedTable) {
-    Statement st = db.prepare("SELECT * FROM " + quotedTable + " ORDER BY rowid");
+inline std::vector<std::vector<std::string>> tableRows(Database& db, const std::string& table) {
+    Statement st = db.prepare("SELECT * FROM " + quoteIdentifier(table) + " ORDER BY rowid");
     std::vector<std::vector<std::string>> out;
     while (st.step()) {
         std::vector<std::string> row;

@@ -20,6 +20,12 @@ public:
 void writeFileAtomic(const std::filesystem::path& path, std::string_view data,
                      unsigned mode = 0644);
 
+// Copies a regular file into a new file `to`, never replacing anything: the
+// target is created exclusively, so an existing one (or a link planted
+// there) makes it fail. The source is opened without following a link and
+// without waiting on a pipe; false when it is not a regular file. Throws
+// FileError on any other failure, removing what it created.
+bool copyRegularFileExclusive(const std::filesystem::path& from, const std::filesystem::path& to);
 // Throws FileError when the file cannot be read.
 std::string readFile(const std::filesystem::path& path);
 

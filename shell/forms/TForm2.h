@@ -1,0 +1,44 @@
+#pragma once
+// "Mi Explorador": the issued documents of one month by office, with their
+// PDF, a copy of their files and the tax authority's portal.
+#include <QAction>
+#include <QDateEdit>
+#include <QMenu>
+#include <QTreeWidget>
+#include <QWidget>
+
+namespace travesa::shell {
+
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    TForm2();
+
+    QDateEdit* DateTimePicker1;
+    QTreeWidget* TreeView1;
+    QMenu* PopupMenu1;
+    QAction* Actualizar1;  // "Refrescar"
+    QAction* verPDF1;      // "ver PDF"
+    QAction* Cancelar1;    // "Cancelar"
+    QAction* verXML1;      // "Copiar a..."
+
+    // Depth of a node: 0 the root, 1 an office, 2 a document.
+    static int level(const QTreeWidgetItem* item);
+
+public slots:
+    void Actualizar1Click();
+    void DateTimePicker1Change();
+    void DateTimePicker1CloseUp();
+    void PopupMenu1Popup();
+    void verPDF1Click();
+    void verXML1Click();
+    void Cancelar1Click();
+
+private:
+    void FormCreate();
+    void buildTree(int month, int year);
+    void pickerToToday();
+    QTreeWidgetItem* selectedDocument() const;
+};
+
+}  // namespace travesa::shell
