@@ -155,6 +155,12 @@ void OdbcConnection::open() {
     }
     if (!h_->dbc && !ok(SQLAllocHandle(SQL_HANDLE_DBC, h_->env, &h_->dbc)))
         fail("No se pudo iniciar la conexión ODBC", SQL_HANDLE_ENV, h_->env);
+    // A server that does not answer must not hold the program: drivers that
+    // know no time-out ignore these.
+    SQLSetConnectAttr(h_->dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+    SQLSetConnectAttr(h_->dbc, SQL_ATTR_CONNECTION_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
     SQLCHAR out[1024];
     SQLSMALLINT outLen = 0;
     SQLRETURN rc = SQLDriverConnect(
@@ -180,6 +186,8 @@ OdbcResult OdbcConnection::execute(std::string_view sql, const std::vector<std::
     StmtGuard st;
     if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &st.h)))
         fail("No se pudo preparar la consulta", SQL_HANDLE_DBC, h_->dbc);
+    SQLSetStmtAttr(st.h, SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
     std::string text(sql);
     if (!ok(SQLPrepare(st.h, reinterpret_cast<SQLCHAR*>(text.data()),
                        static_cast<SQLINTEGER>(text.size()))))

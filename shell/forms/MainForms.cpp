@@ -17,6 +17,9 @@
 #include "TForm5.h"
 #include "TForm6.h"
 #include "TRegimenFiscalFrm.h"
+#include "TAutenticacionF.h"
+#include "TKORVIVelmar.h"
+#include "TVelmar.h"
 #include "core/Constants.h"
 #include "shell/Session.h"
 
@@ -27,6 +30,8 @@ namespace travesa::shell {
 void registerForms() {
     registerFormOpener("TForm3", [] { GlobalForm<TForm3>::open(); });
     registerFormOpener("TAboutMe_QXV", [] { GlobalForm<TAboutMe_QXV>::open(); });
+    registerFormOpener("TVelmar", [] { GlobalForm<issuing::TVelmar>::open(); });
+    registerFormOpener("TKORVIVelmar", [] { GlobalForm<issuing::TKORVIVelmar>::open(); });
     registerFormOpener("TForm4", [] { GlobalForm<TForm4>::open(); });
     registerFormOpener("TForm10", [] { GlobalForm<TForm10>::open(); });
     registerFormOpener("TForm5", [] { GlobalForm<TForm5>::open(); });
@@ -72,6 +77,8 @@ void startTravesa() {
     if (!GlobalForm<TForm6>::instance()) chooser->show();
     GlobalForm<TRegimenFiscalFrm>::createKept();
     GlobalForm<TForm14>::createKept();
+    GlobalForm<issuing::TAutenticacionF>::createKept();
+    GlobalForm<issuing::TVelmar>::create();
 }
 
 void stopTravesa() {
@@ -89,6 +96,9 @@ void stopTravesa() {
     GlobalForm<TForm1>::release();
     GlobalForm<TRegimenFiscalFrm>::release();
     GlobalForm<TForm14>::release();
+    GlobalForm<issuing::TVelmar>::release();
+    GlobalForm<issuing::TKORVIVelmar>::release();
+    GlobalForm<issuing::TAutenticacionF>::release();
     releaseDataModule();
 }
 

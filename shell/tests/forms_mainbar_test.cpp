@@ -32,12 +32,14 @@ protected:
         addCompany(kRfc, "Comercial Uno", {"A"});
     }
 
-    // Every form the bar can open, standing in.
+    // Every form the bar can open, standing in. The bar registers the real
+    // openers when it is made, so the stand-ins come after it.
     void fakeAllForms() {
         for (const ActionDef& a : mainActions())
             if (a.kind == ActionKind::OpenForm) fakeForm(a.form);
         fakeForm(kFormVelmar);
         fakeForm(kFormKorvi);
+        if (bar) bar->refreshActions();
     }
 
     void trigger(const std::string& name) {
@@ -134,9 +136,12 @@ TEST_F(MainBarTest, ActionsWhoseFormsAreMissingAreDisabled) {
         SCOPED_TRACE(a.name);
         QAction* qa = bar->action(a.name);
         ASSERT_NE(qa, nullptr);
-        static const std::set<std::string> own = {"TForm3", "TAboutMe_QXV", "TForm4", "TForm10", "TForm5",
-                                                   "TForm12", "TForm26", "TForm35", "TCorreoConfiguracion"};
-        const bool ownForm = a.kind == ActionKind::OpenForm && own.count(a.form);
+        static const std::set<std::string> own = {"TForm3",  "TAboutMe_QXV", "TForm4",  "TForm10",
+                                                   "TForm5",  "TForm12",      "TForm26", "TForm35",
+                                                   "TCorreoConfiguracion",    "TKORVIVelmar"};
+        // The SQL Server road's form is part of the program: "Crear Velmar" opens.
+        const bool ownForm =
+            a.kind == ActionKind::Invoicing || (a.kind == ActionKind::OpenForm && own.count(a.form));
         if (a.kind == ActionKind::OpenForm || a.kind == ActionKind::Invoicing)
             EXPECT_EQ(qa->isEnabled(), ownForm);
         else
@@ -158,13 +163,13 @@ class InvoicingRoadTest : public MainBarTest, public ::testing::WithParamInterfa
 
 TEST_P(InvoicingRoadTest, CrearVelmarOpensTheCompanysRoadUnderTheSameRule) {
     const RoadCase& c = GetParam();
-    fakeAllForms();
     if (c.odbcIni) writeFileAtomic(home / "db" / (std::string(kRfc) + "ODBC.ini"), c.odbcIni);
     if (c.who != Who::NoUsers) {
         addUser("ana", "pw", {Permiso::factvelmar});
         addUser("luis", "pw", {Permiso::clientes});
     }
     bar = openBar(kRfc);
+    fakeAllForms();
     if (c.who == Who::WithFlag) Data->login("ana#pw");
     if (c.who == Who::WithoutFlag) Data->login("luis#pw");
     prompter.shown.clear();
@@ -259,8 +264,8 @@ TEST_F(MainBarTest, OwnFormsOpenOnceAndShowTheBarAgainWhenClosed) {
 }
 
 TEST_F(MainBarTest, ClosingSaysSoStopsOrdersAndEndsFromTheExitTimer) {
-    fakeAllForms();
     bar = openBar(kRfc);
+    fakeAllForms();
     bar->close();
     EXPECT_TRUE(bar->isVisible());  // not closed at once
     EXPECT_EQ(bar->windowTitle().toStdString(),

@@ -53,6 +53,8 @@ public:
     // The connection string used by open(); set by the settings and the
     // invoicing forms.
     std::string connectionString;
+    // Login and query time-out in seconds (0: none).
+    int timeoutSeconds = 30;
 
     // Connects with connectionString (no prompt). Throws OdbcError.
     void open();

@@ -147,20 +147,33 @@ void makeStampingIdentity(const fs::path& cerPath, const fs::path& keyPath) {
 }
 
 struct Identity {
-    PkeyPtr key;
+    EVP_PKEY* key;  // owned by the cache below
     std::string number;
 };
 
-// The caller holds the folder lock.
+// The caller holds the folder lock. The key is read once per folder and
+// kept while its file stays the same: reading and preparing an RSA key costs
+// more than the signature made with it.
 Identity loadIdentity(const fs::path& folder) {
     fs::path cerPath = folder / "navolt.cer", keyPath = folder / "navolt.key";
     if (!fs::exists(cerPath) || !fs::exists(keyPath)) makeStampingIdentity(cerPath, keyPath);
-    std::string pem = readFile(keyPath);
-    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-    PkeyPtr key(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr));
-    BIO_free(bio);
-    if (!key) throw Failure("501 - La llave de timbrado no se pudo leer");
-    return {std::move(key), kStampCertNumber};
+    static std::mutex mutex;
+    static fs::path cachedPath;
+    static fs::file_time_type cachedStamp;
+    static PkeyPtr cachedKey;
+    std::lock_guard<std::mutex> hold(mutex);
+    const fs::file_time_type stamp = fs::last_write_time(keyPath);
+    if (!cachedKey || cachedPath != keyPath || cachedStamp != stamp) {
+        std::string pem = readFile(keyPath);
+        BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+        PkeyPtr key(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr));
+        BIO_free(bio);
+        if (!key) throw Failure("501 - La llave de timbrado no se pudo leer");
+        cachedKey = std::move(key);
+        cachedPath = keyPath;
+        cachedStamp = stamp;
+    }
+    return {cachedKey.get(), kStampCertNumber};
 }
 
 // --- balances and stamps already given ---------------------------------------
@@ -440,7 +453,7 @@ std::string stamp(const std::string& user, const std::string& password, const st
     const std::string fechaTimbrado = formatIsoDateTime(toLocal(now));
     const std::string cadenaTfd =
         "||1.0|" + uuid + "|" + fechaTimbrado + "|" + sello + "|" + id.number + "||";
-    const std::string selloSat = signSha1(id.key.get(), cadenaTfd);
+    const std::string selloSat = signSha1(id.key, cadenaTfd);
     const std::string tfd =
         "<tfd:TimbreFiscalDigital xmlns:tfd=\"" + std::string(kTfdNs) +
         "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" +
