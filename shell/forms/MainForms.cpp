@@ -20,6 +20,11 @@
 #include "TAutenticacionF.h"
 #include "TKORVIVelmar.h"
 #include "TVelmar.h"
+#include "TDescAdiF.h"
+#include "TFacturacionKORVI.h"
+#include "TIEPSF.h"
+#include "TMultiEdit.h"
+#include "TParcialidadesFrm.h"
 #include "core/Constants.h"
 #include "shell/Session.h"
 
@@ -32,6 +37,7 @@ void registerForms() {
     registerFormOpener("TAboutMe_QXV", [] { GlobalForm<TAboutMe_QXV>::open(); });
     registerFormOpener("TVelmar", [] { GlobalForm<issuing::TVelmar>::open(); });
     registerFormOpener("TKORVIVelmar", [] { GlobalForm<issuing::TKORVIVelmar>::open(); });
+    registerFormOpener("TFacturacionKORVI", [] { issuing::TFacturacionKORVI::abre(); });
     registerFormOpener("TForm4", [] { GlobalForm<TForm4>::open(); });
     registerFormOpener("TForm10", [] { GlobalForm<TForm10>::open(); });
     registerFormOpener("TForm5", [] { GlobalForm<TForm5>::open(); });
@@ -79,6 +85,12 @@ void startTravesa() {
     GlobalForm<TForm14>::createKept();
     GlobalForm<issuing::TAutenticacionF>::createKept();
     GlobalForm<issuing::TVelmar>::create();
+    // The dialogs of the invoicing road live for the whole run; creating the
+    // IEPS calculator writes IEPSG.ini when it is missing.
+    GlobalForm<issuing::TParcialidadesFrm>::createKept();
+    GlobalForm<issuing::TDescAdiF>::createKept();
+    GlobalForm<issuing::TIEPSF>::createKept();
+    GlobalForm<issuing::TMultiEdit>::createKept();
 }
 
 void stopTravesa() {
@@ -99,6 +111,11 @@ void stopTravesa() {
     GlobalForm<issuing::TVelmar>::release();
     GlobalForm<issuing::TKORVIVelmar>::release();
     GlobalForm<issuing::TAutenticacionF>::release();
+    GlobalForm<issuing::TFacturacionKORVI>::release();
+    GlobalForm<issuing::TParcialidadesFrm>::release();
+    GlobalForm<issuing::TDescAdiF>::release();
+    GlobalForm<issuing::TIEPSF>::release();
+    GlobalForm<issuing::TMultiEdit>::release();
     releaseDataModule();
 }
 

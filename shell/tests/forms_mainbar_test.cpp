@@ -169,7 +169,7 @@ TEST_P(InvoicingRoadTest, CrearVelmarOpensTheCompanysRoadUnderTheSameRule) {
         addUser("luis", "pw", {Permiso::clientes});
     }
     bar = openBar(kRfc);
-    fakeAllForms();
+    fakeAllForms();  // after the bar, which registers the real openers
     if (c.who == Who::WithFlag) Data->login("ana#pw");
     if (c.who == Who::WithoutFlag) Data->login("luis#pw");
     prompter.shown.clear();
