@@ -12,6 +12,7 @@
 #include "TDescAdiF.h"
 #include "TParcialidadesFrm.h"
 #include "company/Data.h"
+#include "company/Sucursales.h"
 #include "core/Constants.h"
 #include "core/Encoding.h"
 #include "core/Format.h"
@@ -268,11 +269,11 @@ CategoriaSae TFacturacionKORVI::categoria() const {
 }
 
 void TFacturacionKORVI::cargaSucursales() {
-    const std::vector<std::string> aliases = sae_->sucursales();
+    const std::vector<std::string> aliases = sucursalAliases(data_);
     QSignalBlocker block(ComboBox5);
     ComboBox5->clear();
     for (const auto& a : aliases) ComboBox5->addItem(q(a));
-    ComboBox5->setCurrentIndex(FacturacionSae::sucursalInicial(aliases));
+    ComboBox5->setCurrentIndex(sucursalInicial(aliases));
 }
 
 void TFacturacionKORVI::listaSeries(int tipo) {

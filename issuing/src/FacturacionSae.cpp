@@ -163,19 +163,6 @@ bool FacturacionSae::abrir() {
     return true;
 }
 
-std::vector<std::string> FacturacionSae::sucursales() const {
-    std::vector<std::string> out;
-    Statement st = data_.KORVIDB().prepare("SELECT sucalias FROM " + data_.Sucursales.quoted());
-    while (st.step()) out.push_back(st.text(0));
-    return out;
-}
-
-int FacturacionSae::sucursalInicial(const std::vector<std::string>& aliases) {
-    for (size_t i = 0; i < aliases.size(); ++i)
-        if (aliases[i] == "MATRIZ") return static_cast<int>(i);
-    return aliases.empty() ? -1 : 0;
-}
-
 std::vector<std::string> FacturacionSae::series(const std::string& sucursal, int tipo) const {
     std::vector<std::string> out;
     Statement st = data_.KORVIDB().prepare("SELECT serie, folio FROM " + data_.Series.quoted() +

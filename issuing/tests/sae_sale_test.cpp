@@ -264,12 +264,7 @@ TEST_F(SaeSale, MissingSettingsFileStopsTheOpening) {
               "menu configuración");
 }
 
-TEST_F(SaeSale, OfficesAndSeries) {
-    std::vector<std::string> offices = sae->sucursales();
-    EXPECT_EQ(offices, (std::vector<std::string>{"SUCURSAL NORTE", "MATRIZ"}));
-    EXPECT_EQ(FacturacionSae::sucursalInicial(offices), 1);
-    EXPECT_EQ(FacturacionSae::sucursalInicial({"NORTE", "SUR"}), 0);
-    EXPECT_EQ(FacturacionSae::sucursalInicial({}), -1);
+TEST_F(SaeSale, SeriesOfAnOfficeAndKind) {
     data->KORVIDB().exec("UPDATE " + data->Series.quoted() + " SET folio = 15 WHERE serie = 'A'");
     EXPECT_EQ(sae->series("MATRIZ", 1), std::vector<std::string>{"A->15"});
     EXPECT_EQ(sae->series("MATRIZ", 2), std::vector<std::string>{"NC->1"});

@@ -73,10 +73,7 @@ public:
     // False (after its message) when the file does not exist.
     bool abrir();
 
-    // ---- offices and series ----
-    std::vector<std::string> sucursales() const;  // aliases, as stored
-    // The alias to select first: "MATRIZ" when present, else the first.
-    static int sucursalInicial(const std::vector<std::string>& aliases);
+    // ---- series (the offices come from company/Sucursales.h) ----
     // Items "serie->folio" of an office's series of one kind (none for kind -1).
     std::vector<std::string> series(const std::string& sucursal, int tipo) const;
 
