@@ -1,5 +1,7 @@
 #include "issuing/Pipeline.h"
 
+#include "issuing/Booking.h"
+
 #include <atomic>
 #include <memory>
 #include <set>
@@ -139,28 +141,7 @@ void registerInvoice(TData& data, const IssueHeader& h, const Registration& r) {
     }
     db.exec("UPDATE " + data.Series.quoted() + " SET folio = ?, exped = exped + 1 WHERE sucname = ? AND serie = ?",
             {DbValue{h.folio + 1}, DbValue{h.office}, DbValue{h.serie}});
-    const std::string today = dateValue(h.instant);
-    for (const Asiento& a : r.asientos) {
-        const bool debe = asciiUpper(a.lado) == "D";
-        if (!debe && asciiUpper(a.lado) != "H") continue;
-        insertRow(db, *data.LD.def, data.LD.name,
-                  {{"fecha", today},
-                   {"cuenta", a.cuenta},
-                   {"concepto", a.concepto},
-                   {"debe", debe ? a.monto.toDouble() : 0.0},
-                   {"haber", debe ? 0.0 : a.monto.toDouble()}});
-    }
-    const TableRef lm = data.monthTable("LM", h.instant.month, h.instant.year);
-    for (const Asiento& a : r.asientos) {
-        const bool debe = asciiUpper(a.lado) == "D";
-        if (!debe && asciiUpper(a.lado) != "H") continue;
-        const std::string column = debe ? "debe" : "haber";
-        // Rounded to four decimals, as the currency fields keep them.
-        db.exec("UPDATE " + lm.quoted() + " SET " + column + " = round(" + column + " + ?, 4) WHERE cuentas = ?",
-                {DbValue{a.monto.toDouble()}, DbValue{a.cuenta}});
-        db.exec("UPDATE " + lm.quoted() + " SET saldos = round(debe - haber, 4) WHERE cuentas = ?",
-                {DbValue{a.cuenta}});
-    }
+    bookAsientos(data, r.asientos, h.instant);
     tx.commit();
 }
 
