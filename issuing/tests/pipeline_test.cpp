@@ -50,7 +50,7 @@ protected:
     IssueServices services(StampingService& stamping) {
         return IssueServices{stamping, [](const fs::path&, const fs::path&) { return true; },
                              pdf ? *pdf : static_cast<PdfRenderer&>(renderer), printer,
-                             prompter, clock, [this](const fs::path& p) { previews.push_back(p); }};
+                             prompter, clock, [this](const fs::path& p) { previews.push_back(p); }, {}};
     }
 
     // Loads a sale on a series and issues it.
