@@ -293,7 +293,12 @@ std::optional<OficinaSae> oficinaSae(TData& data, const std::string& sucursal) {
                          " WHERE sucname = ? COLLATE NOCASE ORDER BY sucname = ? DESC LIMIT 1");
     st.bind(1, sucursal).bind(2, sucursal);
     if (!st.step()) return std::nullopt;
-    OficinaSae o{st.text(0), st.text(1), st.text(2), st.text(3), st.text(4)};
+    OficinaSae o;
+    o.sucname = st.text(0);
+    o.pais = st.text(1);
+    o.local = st.text(2);
+    o.muni = st.text(3);
+    o.edo = st.text(4);
     auto dir = db.prepare("SELECT direccion, noe, noi, colonia, cp FROM " + data.DirSuc.quoted() +
                           " WHERE sucname = ?");
     dir.bind(1, o.sucname);

@@ -249,7 +249,10 @@ TEST_F(SaeIssueTest, TransferLinesWithOneRateAndWithSeveral) {
     h.instant = DateTime{2014, 3, 15, 10, 30, 0};
     OfficeData office;
     office.seriecer = seal.number;
-    const OficinaSae oficina{"MATRIZ", "México", "Centro", "Monterrey", "Nuevo León"};
+    OficinaSae oficina;
+    oficina.sucname = "MATRIZ";
+    oficina.pais = "México";
+    oficina.muni = "Monterrey";
     auto trasladosOf = [&](const VentaSae& venta) {
         const std::string text = textoCfdiSae(*data, venta, h, office, oficina);
         const size_t a = text.find("<cfdi:Traslados>"), b = text.find("</cfdi:Traslados>");
