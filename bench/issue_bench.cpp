@@ -119,23 +119,9 @@ void BM_IssueFloor(benchmark::State& state) {
     if (!style || !key) state.SkipWithError("no stylesheet or key");
     std::string sig(256, '\0');
     for (auto _ : state) {
-        xmlDocPtr d = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), "invoice.xml", "UTF-8", XML_PARSE_NONET);
-        xmlDocPtr res = xsltApplyStylesheet(style, d, nullptr);
-        xmlChar* out = nullptr;
-        int len = 0;
-        xsltSaveResultToString(&out, &len, res, style);
-        std::string cadena(reinterpret_cast<char*>(out), static_cast<size_t>(len));
-        xmlFree(out);
-        xmlFreeDoc(res);
-        xmlFreeDoc(d);
-        for (int i = 0; i < 2; ++i) {
-            EVP_MD_CTX* md = EVP_MD_CTX_new();
-            size_t sigLen = sig.size();
-            EVP_DigestSignInit(md, nullptr, EVP_sha1(), nullptr, key);
-            EVP_DigestSign(md, reinterpret_cast<unsigned char*>(sig.data()), &sigLen,
-                           reinterpret_cast<const unsigned char*>(cadena.data()), cadena.size());
-            EVP_MD_CTX_free(md);
-        }
+        const std::string cadena = bench::floorTransform(style, doc);
+        bench::floorSign(key, cadena, sig);  // the seal
+        bench::floorSign(key, cadena, sig);  // the stamp
         benchmark::DoNotOptimize(sig.data());
     }
     EVP_PKEY_free(key);

@@ -97,23 +97,8 @@ void BM_Floor(benchmark::State& state) {
     if (!style || !key) state.SkipWithError("no stylesheet or key");
     std::string sig(256, '\0');
     for (auto _ : state) {
-        xmlDocPtr doc = xmlReadMemory(f.xml.data(), static_cast<int>(f.xml.size()), "invoice.xml",
-                                      "UTF-8", XML_PARSE_NONET);
-        xmlDocPtr res = xsltApplyStylesheet(style, doc, nullptr);
-        xmlChar* out = nullptr;
-        int len = 0;
-        xsltSaveResultToString(&out, &len, res, style);
-        std::string cadena = "|" + std::string(reinterpret_cast<char*>(out), static_cast<size_t>(len)) + "||";
-        xmlFree(out);
-        xmlFreeDoc(res);
-        xmlFreeDoc(doc);
-
-        EVP_MD_CTX* md = EVP_MD_CTX_new();
-        size_t sigLen = sig.size();
-        EVP_DigestSignInit(md, nullptr, EVP_sha1(), nullptr, key);
-        EVP_DigestSign(md, reinterpret_cast<unsigned char*>(sig.data()), &sigLen,
-                       reinterpret_cast<const unsigned char*>(cadena.data()), cadena.size());
-        EVP_MD_CTX_free(md);
+        const std::string cadena = "|" + bench::floorTransform(style, f.xml) + "||";
+        bench::floorSign(key, cadena, sig);
         benchmark::DoNotOptimize(sig.data());
     }
     EVP_PKEY_free(key);

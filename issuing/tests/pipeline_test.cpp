@@ -38,7 +38,9 @@ protected:
 
     void SetUp() override {
         VelmarCompany::SetUp();
-        seal = makeSealFiles(prog / "certikey");
+        SealOptions options;
+        options.rfc = rfc;
+        seal = makeSealFiles(prog / "certikey", options);
         data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() +
                                  " SET certi = 'csd.cer', sello = 'csd.key', pass = ?, seriecer = ?",
                              {DbValue{seal.password}, DbValue{seal.number}});
@@ -408,4 +410,24 @@ TEST(PipelinePaths, BuiltFromTheirParts) {
     EXPECT_EQ(finalPath("xmlImpresion", "AAA-010101-AAA", "A", 3, kUuid, ".xml"),
               dir / "xmlexped/prog/xmlImpresion/AAA-010101-AAA" / ("A3-" + kUuid + ".xml"));
     unsetenv("TRAVESA_HOME");
+}
+
+class PipelineOtherRfc : public PipelineTest {
+protected:
+    void SetUp() override {
+        rfc = "A&B-010101AB1";
+        PipelineTest::SetUp();
+    }
+};
+
+TEST_F(PipelineOtherRfc, RfcWithAmpersandAndDashNamesItsFolders) {
+    EXPECT_EQ(data->claveEmpresa, "A_B_010101AB1");
+    EXPECT_EQ(data->emisor.rfc, rfc);
+    IssueResult r = issue("1", "A", stamper);
+    ASSERT_TRUE(r.registered) << r.failure;
+    EXPECT_EQ(r.stampedPath, prog / "xmlexped" / rfc / ("A1-" + kUuid + ".xml"));
+    EXPECT_EQ(r.printCopyPath, prog / "xmlImpresion" / rfc / ("A1-" + kUuid + ".xml"));
+    EXPECT_TRUE(fs::exists(r.stampedPath));
+    EXPECT_TRUE(fs::exists(r.printCopyPath));
+    EXPECT_EQ(count(data->claveEmpresa + "ctr_folios"), 1);
 }
