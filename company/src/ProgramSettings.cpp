@@ -14,6 +14,8 @@ PrinterSettings readPrinters() {
     s.driver = ini.readInteger("Miniprinter", "driver", s.driver);
     s.port = ini.readString("Miniprinter", "port", s.port);
     s.interlineado = ini.readInteger("Miniprinter", "interlineado", s.interlineado);
+    s.ancho = ini.readInteger("Miniprinter", "ancho", s.ancho);
+    s.alto = ini.readInteger("Miniprinter", "alto", s.alto);
     return s;
 }
 

@@ -18,4 +18,6 @@ std::string URLPortalCFDI() {
 
 std::string URLSoporte() { return address("Soporte", ""); }
 
+std::string URLServicioTimbres() { return address("ServicioTimbres", "https://localhost"); }
+
 }  // namespace travesa

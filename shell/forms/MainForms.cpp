@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "CatalogueForms.h"
 #include "FormRegistry.h"
 #include "TAboutMe_QXV.h"
 #include "TCorreoConfiguracion.h"
@@ -9,10 +10,14 @@
 #include "TForm12.h"
 #include "TForm14.h"
 #include "TForm18.h"
+#include "TForm22.h"
 #include "TForm10.h"
 #include "TForm26.h"
 #include "TForm3.h"
 #include "TForm35.h"
+#include "TForm36.h"
+#include "TForm37.h"
+#include "QtTicketCanvas.h"
 #include "TForm4.h"
 #include "TForm5.h"
 #include "TForm6.h"
@@ -51,6 +56,18 @@ void registerForms() {
         form->raise();
         form->activateWindow();
     });
+    // The preview and the mail form the main bar opens after an invoice.
+    TForm1::makeVisorPDF = [](QWidget* owner, const std::string& pdf) -> QWidget* {
+        return new rendering::TForm22(owner, pdf);
+    };
+    TForm1::makeEnvioCorreo = [](QWidget* owner, const std::string& recipient,
+                                 const std::string& reference, const std::string& cfdName) -> QWidget* {
+        return new rendering::TForm36(owner, recipient, reference, cfdName);
+    };
+    registerFormOpener("TForm37", [] { GlobalForm<rendering::TForm37>::open(); });
+    // Driver tickets print on the system's printers.
+    TCFDPrinting::canvasFactory = [] { return std::make_unique<rendering::QtTicketCanvas>(); };
+    registerCatalogueForms();
 }
 
 void openMainForms() {
@@ -81,6 +98,7 @@ void startTravesa() {
     // the splash has gone meanwhile, nobody else will show the chooser.
     TForm18* chooser = GlobalForm<TForm18>::createKept();
     if (!GlobalForm<TForm6>::instance()) chooser->show();
+    createStampCreditForm();
     GlobalForm<TRegimenFiscalFrm>::createKept();
     GlobalForm<TForm14>::createKept();
     GlobalForm<issuing::TAutenticacionF>::createKept();
@@ -104,6 +122,7 @@ void stopTravesa() {
     GlobalForm<TForm12>::release();
     GlobalForm<TForm26>::release();
     GlobalForm<TForm35>::release();
+    releaseCatalogueForms();
     GlobalForm<TCorreoConfiguracion>::release();
     GlobalForm<TForm1>::release();
     GlobalForm<TRegimenFiscalFrm>::release();

@@ -340,13 +340,13 @@ char32_t upper(char32_t c) {
 bool isUpperLetter(char32_t c) { return (c >= U'A' && c <= U'Z') || c == kEnye; }
 bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 bool oneOf(char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; }
+}  // namespace
 
 std::optional<char32_t> upperFrom(char32_t c, bool digits, std::u32string_view extra) {
     const char32_t u = upper(c);
     if (isUpperLetter(u) || u == U' ' || (digits && isDigit(u)) || oneOf(u, extra)) return u;
     return std::nullopt;
 }
-}  // namespace
 
 std::optional<char32_t> alias(char32_t c) { return upperFrom(c, false, {}); }
 std::optional<char32_t> lugar(char32_t c) { return upperFrom(c, false, {}); }

@@ -141,7 +141,9 @@ TEST_F(MainBarTest, ActionsWhoseFormsAreMissingAreDisabled) {
         // the main bar; the others register as their parts do.
         static const std::set<std::string> own = {"TForm3",  "TAboutMe_QXV", "TForm4",  "TForm10",
                                                    "TForm5",  "TForm12",      "TForm26", "TForm35",
-                                                   "TCorreoConfiguracion",    "TKORVIVelmar"};
+                                                   "TCorreoConfiguracion",    "TKORVIVelmar",
+                                                   "TForm37", "TForm21",      "TForm27", "TForm17",
+                                                   "TForm19"};
         const bool ownForm =
             a.kind == ActionKind::Invoicing || (a.kind == ActionKind::OpenForm && own.count(a.form));
         if (a.kind == ActionKind::OpenForm || a.kind == ActionKind::Invoicing)
@@ -152,6 +154,9 @@ TEST_F(MainBarTest, ActionsWhoseFormsAreMissingAreDisabled) {
     fakeForm("TForm21");
     bar->refreshActions();
     EXPECT_TRUE(bar->action("Action21")->isEnabled());
+    // The preview and the mail form are there for the bar to open.
+    EXPECT_TRUE(TForm1::makeVisorPDF);
+    EXPECT_TRUE(TForm1::makeEnvioCorreo);
 }
 
 struct RoadCase {

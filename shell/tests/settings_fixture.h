@@ -18,6 +18,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/SealFiles.h"
 #include "support/TempProgramFolder.h"
+#include "table_rows.h"
 
 namespace travesa::test {
 
@@ -68,16 +69,7 @@ protected:
     }
 
     // Every row of a table as text, in table order.
-    std::vector<std::vector<std::string>> dump(const TableRef& t) {
-        Statement st = db().prepare("SELECT * FROM " + t.quoted() + " ORDER BY rowid");
-        std::vector<std::vector<std::string>> out;
-        while (st.step()) {
-            std::vector<std::string> row;
-            for (int c = 0; c < st.columnCount(); ++c) row.push_back(st.text(c));
-            out.push_back(row);
-        }
-        return out;
-    }
+    std::vector<std::vector<std::string>> dump(const TableRef& t) { return tableRows(db(), t.quoted()); }
 
     // File names and sizes in certikey.
     std::map<std::string, uintmax_t> certikey() {

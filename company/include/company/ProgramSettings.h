@@ -15,6 +15,7 @@ struct PrinterSettings {
     int driver = 1;            // 1: ESC/POS text straight to the port; other: the system's printer driver
     std::string port = "LPT1";
     int interlineado = 12;     // line spacing
+    int ancho = 210, alto = 210;  // bar code size of the driver ticket, in pixels
     bool always = false;       // print every stamped invoice as a ticket instead of a PDF
     bool escPos() const { return driver == 1; }
 };

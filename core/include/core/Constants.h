@@ -13,12 +13,14 @@ inline constexpr const char* TituloSistema = "Travesa";
 inline constexpr const char* AbreviaturaProducto = "QXV";
 
 // Program-wide settings file in the program folder; the addresses live in
-// its section [Direcciones] under PortalCFDI and Soporte.
+// its section [Direcciones] under PortalCFDI, Soporte and ServicioTimbres.
 inline constexpr const char* kProgramSettingsFile = "Travesa.ini";
 
 // The tax authority's invoice portal (default: the authority's CFDI portal).
 std::string URLPortalCFDI();
 // The support web page; empty until the installation sets one.
 std::string URLSoporte();
+// Scheme and host of the stamping provider's stamp-credit web service.
+std::string URLServicioTimbres();
 
 }  // namespace travesa

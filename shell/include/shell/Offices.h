@@ -130,6 +130,9 @@ std::optional<char32_t> lugar(char32_t c);     // Localidad, Municipio, Estado, 
 std::optional<char32_t> digitos(char32_t c);   // CP., Teléfono
 std::optional<char32_t> email(char32_t c);     // Email
 std::optional<char32_t> serie(char32_t c);     // series letters: letters and digits
+// The common rule: a-z and "ñ" turned to upper case; A-Z, Ñ and space pass,
+// digits when `digits`, and the characters of `extra`.
+std::optional<char32_t> upperFrom(char32_t c, bool digits, std::u32string_view extra);
 // A whole text through a filter (pasted text): refused characters dropped.
 using Filter = std::optional<char32_t> (*)(char32_t);
 std::string apply(Filter filter, std::string_view text);

@@ -1,10 +1,10 @@
-#include "shell/MailAccount.h"
+#include "company/MailAccount.h"
 
 #include "company/CompanySchema.h"
 #include "company/Data.h"
 #include "core/Database.h"
 
-namespace travesa::shell {
+namespace travesa {
 
 MailAccount readMailAccount(Database& db, const TableRef& table) {
     MailAccount account;
@@ -35,4 +35,4 @@ const std::vector<MailProvider>& mailProviders() {
     return list;
 }
 
-}  // namespace travesa::shell
+}  // namespace travesa
