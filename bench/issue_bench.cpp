@@ -95,7 +95,7 @@ void BM_IssueRoad(benchmark::State& state) {
     NoPdf pdf;
     UnavailableTicketPrinter printer;
     IssueServices s{navoltService(), [](const fs::path&, const fs::path&) { return true; }, pdf, printer,
-                    w.prompter, defaultClock(), {}};
+                    w.prompter, defaultClock(), {}, {}};
     const IssueRequest request = velmarIssueRequest(*w.sale, "");
     warmUp(w, s, request);
     for (auto _ : state) {

@@ -18,6 +18,7 @@
 #include "core/Format.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
+#include "issuing/SaeIssue.h"
 #include "ui/FormRegistry.h"
 #include "ui/QtPrompter.h"
 #include "ui/Windows.h"
@@ -69,7 +70,12 @@ QPushButton* boton(QWidget* parent, const char* name, const QString& caption, in
 }  // namespace
 
 TFacturacionKORVI::TFacturacionKORVI(TData& data, Prompter& prompter, const Clock& clock)
-    : data_(data), prompter_(prompter), sae_(std::make_unique<FacturacionSae>(data, prompter, clock)) {
+    : renderer(std::make_unique<VistrelPdfRenderer>()),
+      printer(std::make_unique<UnavailableTicketPrinter>()),
+      data_(data),
+      prompter_(prompter),
+      clock_(clock),
+      sae_(std::make_unique<FacturacionSae>(data, prompter, clock)) {
     setObjectName("TFacturacionKORVI");
     setWindowTitle(QString::fromUtf8("Facturación Velmar"));
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
@@ -169,13 +175,13 @@ TFacturacionKORVI::TFacturacionKORVI(TData& data, Prompter& prompter, const Cloc
     etiqueta(g5, "Matriz - Sucursal", 170, 18, 150);
     ComboBox5 = control<QComboBox>(g5, "ComboBox5", 170, 36, 150);
     BitBtn4 = boton(this, "BitBtn4", "Facturar", 346, 646, 80);
-    BitBtn4->setEnabled(false);  // issuing joins this form with its own handler
     BitBtn5 = boton(this, "BitBtn5", "Borrar Datos", 432, 646, 84);
     Memo1 = control<QPlainTextEdit>(this, "Memo1", 0, 720, 10, 10);
     Memo1->hide();
 
     connect(BitBtn1, &QPushButton::clicked, this, &TFacturacionKORVI::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFacturacionKORVI::BitBtn2Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TFacturacionKORVI::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TFacturacionKORVI::BitBtn5Click);
     connect(ComboBox7, &QComboBox::activated, this, &TFacturacionKORVI::ComboBox7Change);
     connect(ComboBox5, &QComboBox::activated, this, &TFacturacionKORVI::ComboBox5Change);
@@ -443,14 +449,67 @@ void TFacturacionKORVI::BitBtn1Click() {
     }
 }
 
-void TFacturacionKORVI::BitBtn2Click() {
+void TFacturacionKORVI::BitBtn2Click() { buscaReceptor(); }
+
+bool TFacturacionKORVI::buscaReceptor() {
     BitBtn2->show();
     BitBtn2->setEnabled(true);
     const bool found = sae_->buscaReceptor(s(ComboBox1->currentText()));
     Edit1->setText(q(sae_->razonSocial));
-    if (!found) return;
+    if (!found) return false;
     if (!sae_->rfcCatalogo.empty()) ComboBox1->setEditText(q(sae_->rfcCatalogo));
     StaticText1->setText(q(sae_->domicilio));
+    return true;
+}
+
+void TFacturacionKORVI::BitBtn4Click() {
+    // One issue at a time in the whole program.
+    if (issuingInProgress()) return;
+    BitBtn4->setEnabled(false);
+    lastIssue_ = IssueResult{};
+    try {
+        // An RFC that is not found issues nothing (never the previous receiver).
+        if (buscaReceptor()) {
+            VentaSae v = ventaCargada(*sae_, data_);
+            v.serieItem = ComboBox3->currentIndex() >= 0 ? s(ComboBox3->currentText()) : std::string();
+            v.sucursal = s(ComboBox5->currentText());
+            v.numCtaPago = s(Edit5->text());
+            v.metodoDePago = s(ComboBox4->currentText());
+            v.terminos = s(Edit3->text());
+            v.credito = CheckBox1->isChecked();
+            v.formaPago = RadioButton2->isChecked()   ? FormaPago::Parcialidades
+                          : RadioButton3->isChecked() ? FormaPago::PagoParcialidad
+                                                      : FormaPago::UnaSolaExhibicion;
+            v.parcialidades = ui::GlobalForm<TParcialidadesFrm>::createKept()->datos();
+            v.pagare = DatosPagare{CheckBox2->isChecked(), s(Edit4->text())};
+            v.enviarCorreo = CheckBox6->isChecked();
+            v.correo = CorreoReceptor;
+            v.nombreReceptor = s(Edit1->text());
+            IssueServices services{stampingService ? *stampingService : navoltService(),
+                                   kodrixBarcodeWriter(),
+                                   *renderer,
+                                   *printer,
+                                   prompter_,
+                                   clock_,
+                                   [this](const std::filesystem::path& pdf) {
+                                       showMinimized();
+                                       ui::showPdfPreview(pdf.string());
+                                   },
+                                   [this, v](const std::filesystem::path& stored) {
+                                       showMinimized();
+                                       ui::showMailForm(v.correo, v.nombreReceptor, stored.string());
+                                   }};
+            lastIssue_ = issueSae(data_, v, services);
+            // The stamp is spent: this sale is never issued twice from the form.
+            if (lastIssue_.stamped) clearFormulario();
+        }
+    } catch (const std::exception& e) {
+        ui::showStandardError(e.what());
+    }
+    // The sale's lines are gone after every click: it is loaded again to be issued.
+    data_.ODBC_DETALLE.clear();
+    data_.ODBC_IMP.clear();
+    BitBtn4->setEnabled(true);
 }
 
 void TFacturacionKORVI::BitBtn5Click() { clearFormulario(); }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "issuing/FacturacionSae.h"
+#include "issuing/Pipeline.h"
 
 namespace travesa {
 class TData;
@@ -82,6 +83,14 @@ public:
     QPushButton* BitBtn5;  // "Borrar Datos"
     QPlainTextEdit* Memo1;
 
+    // Output of an issue: the PDF library and the ticket printer (a stand-in
+    // until the program prints tickets); the stamping service (tests set
+    // their own; null: the stamping library).
+    std::unique_ptr<PdfRenderer> renderer;
+    std::unique_ptr<TicketPrinter> printer;
+    StampingService* stampingService = nullptr;
+    const IssueResult& lastIssue() const { return lastIssue_; }
+
     // Ticket settings of printers.ini.
     bool imprimeSiempre = false;
     int modoTicket = 1;
@@ -97,6 +106,7 @@ public slots:
     void FormClose();
     void BitBtn1Click();
     void BitBtn2Click();
+    void BitBtn4Click();
     void BitBtn5Click();
     void ComboBox7Change();
     void ComboBox5Change();
@@ -120,11 +130,14 @@ private:
     void muestraDetalle();
     void muestraVenta();
     CategoriaSae categoria() const;
+    bool buscaReceptor();  // BitBtn2Click's look-up; false when nobody was found
 
     TData& data_;
     Prompter& prompter_;
+    const Clock& clock_;
     std::unique_ptr<FacturacionSae> sae_;
     bool creado_ = false;
+    IssueResult lastIssue_;
 };
 
 }  // namespace travesa::issuing

@@ -401,7 +401,8 @@ void TVelmar::BitBtn4Click() {
                            [this](const fs::path& pdf) {
                                showMinimized();
                                ui::showPdfPreview(pdf.string());
-                           }};
+                           },
+                           {}};
     lastIssue_ = issueInvoice(*Data, velmarIssueRequest(*sale_, ComboBox1->currentText().toStdString()), services);
     BitBtn4->setEnabled(true);
     if (lastIssue_.stamped) {

@@ -144,6 +144,11 @@ FacturacionSae::FacturacionSae(TData& data, Prompter& prompter, const Clock& clo
     for (const char* k : kReceptorKeys) receptor.set(k, "");
 }
 
+void ensureSaeCtrIndex(TData& data) {
+    data.KORVIDB().exec("CREATE INDEX IF NOT EXISTS " + quoteIdentifier(data.SAECTR_FAC.name + "_doc") + " ON " +
+                        data.SAECTR_FAC.quoted() + " (tip_doc, clv_doc, noParc)");
+}
+
 bool FacturacionSae::abrir() {
     const fs::path ini = odbcIniPath(data_.claveEmpresa);
     if (!fs::exists(ini)) {
@@ -154,6 +159,7 @@ bool FacturacionSae::abrir() {
         return false;
     }
     carpetaSae = readConexionODBC(data_.claveEmpresa);
+    ensureSaeCtrIndex(data_);
     IniFile f(ini);
     querySalesVenta = f.readString("salesquery", "venta");
     querySalesImp = f.readString("salesquery", "imp");

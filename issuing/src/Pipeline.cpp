@@ -1,5 +1,7 @@
 #include "issuing/Pipeline.h"
 
+#include "issuing/Booking.h"
+
 #include <atomic>
 #include <memory>
 #include <set>
@@ -37,16 +39,40 @@ private:
     bool owned_;
 };
 
+// What the signer says, passed on to the run's prompter unless the road
+// speaks for it.
+class SignerPrompter final : public Prompter {
+public:
+    Prompter* target = nullptr;
+    bool quiet = false;
+    void message(const std::string& c, const std::string& t, MsgIcon i) override {
+        if (!quiet) target->message(c, t, i);
+    }
+    MsgResult ask(const std::string& c, const std::string& t, MsgButtons b, MsgIcon i) override {
+        return target->ask(c, t, b, i);
+    }
+    std::optional<std::string> inputText(const std::string& c, const std::string& p, const std::string& i,
+                                         bool m) override {
+        return target->inputText(c, p, i, m);
+    }
+    std::optional<std::string> chooseFile(const std::string& c, const std::string& f, bool s,
+                                          const std::string& i) override {
+        return target->chooseFile(c, f, s, i);
+    }
+    std::optional<std::string> chooseFolder(const std::string& c, const std::string& i) override {
+        return target->chooseFolder(c, i);
+    }
+};
+
 // The signer kept between runs: its key is decrypted and its certificate
 // read once per sealing series (it notices changed files and passwords).
 // Runs never overlap, so one is enough.
-TSigner& keptSigner(Prompter& prompter) {
+TSigner& keptSigner(Prompter& prompter, bool quiet) {
+    static SignerPrompter relay;
     static std::unique_ptr<TSigner> signer;
-    static Prompter* owner = nullptr;
-    if (!signer || owner != &prompter) {
-        signer = std::make_unique<TSigner>(&prompter);
-        owner = &prompter;
-    }
+    relay.target = &prompter;
+    relay.quiet = quiet;
+    if (!signer) signer = std::make_unique<TSigner>(&relay);
     return *signer;
 }
 
@@ -139,28 +165,7 @@ void registerInvoice(TData& data, const IssueHeader& h, const Registration& r) {
     }
     db.exec("UPDATE " + data.Series.quoted() + " SET folio = ?, exped = exped + 1 WHERE sucname = ? AND serie = ?",
             {DbValue{h.folio + 1}, DbValue{h.office}, DbValue{h.serie}});
-    const std::string today = dateValue(h.instant);
-    for (const Asiento& a : r.asientos) {
-        const bool debe = asciiUpper(a.lado) == "D";
-        if (!debe && asciiUpper(a.lado) != "H") continue;
-        insertRow(db, *data.LD.def, data.LD.name,
-                  {{"fecha", today},
-                   {"cuenta", a.cuenta},
-                   {"concepto", a.concepto},
-                   {"debe", debe ? a.monto.toDouble() : 0.0},
-                   {"haber", debe ? 0.0 : a.monto.toDouble()}});
-    }
-    const TableRef lm = data.monthTable("LM", h.instant.month, h.instant.year);
-    for (const Asiento& a : r.asientos) {
-        const bool debe = asciiUpper(a.lado) == "D";
-        if (!debe && asciiUpper(a.lado) != "H") continue;
-        const std::string column = debe ? "debe" : "haber";
-        // Rounded to four decimals, as the currency fields keep them.
-        db.exec("UPDATE " + lm.quoted() + " SET " + column + " = round(" + column + " + ?, 4) WHERE cuentas = ?",
-                {DbValue{a.monto.toDouble()}, DbValue{a.cuenta}});
-        db.exec("UPDATE " + lm.quoted() + " SET saldos = round(debe - haber, 4) WHERE cuentas = ?",
-                {DbValue{a.cuenta}});
-    }
+    bookAsientos(data, r.asientos, h.instant);
     tx.commit();
 }
 
@@ -313,7 +318,7 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     try {
         std::error_code ec;
         fs::create_directories(first.parent_path(), ec);
-        TSigner& signer = keptSigner(p);
+        TSigner& signer = keptSigner(p, !request.sealFailure.empty());
         signer.setArchivoCer((programFolder() / "certikey" / office.certi).string());
         signer.setArchivoKey((programFolder() / "certikey" / office.sello).string());
         signer.setPassword(office.pass);
@@ -321,11 +326,14 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
         signer.setXml(cfdi);
         if (signer.sign()) sello = signer.getSello();
     } catch (const std::exception& e) {
-        return stopBeforeStamp(e.what(), " Firmado");
+        return stopBeforeStamp(request.sealFailure.empty() ? e.what() : request.sealFailure, " Firmado");
     }
+    if (sello.empty() && !request.sealFailure.empty()) return stopBeforeStamp(request.sealFailure, " Firmado");
     if (sello.size() < kMinSelloLength)
-        return stopBeforeStamp("No se pudo firmar, espere unos minutos y vuelva a intentar, si continua el "
-                               "problema cierre la aplicación",
+        return stopBeforeStamp(!request.selloCorto.empty()
+                                   ? request.selloCorto
+                                   : "No se pudo firmar, espere unos minutos y vuelva a intentar, si continua el "
+                                     "problema cierre la aplicación",
                                " Firmado");
 
     // ---- stamp ----
@@ -409,6 +417,7 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     // ---- output ----
     result.pdfPath = finalPath("pdfexped", folder, serie, h.folio, out.uuid, ".pdf");
     if (request.ticket.always) {
+        s.printer.setDatosFactura(request.ticketDatos);
         const std::string error =
             s.printer.print(result.stampedPath, request.ticket.driver == 1 ? 1 : 0, request.ticket.port);
         if (!error.empty()) afterStamp(error);
@@ -417,7 +426,9 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     }
     std::string error;
     try {
-        error = s.renderer.generaPDF(programFolder().string(), result.printCopyPath.string(), result.pdfPath.string(),
+        // A road without a print copy renders its stored CFDI.
+        const fs::path source = result.printCopyPath.empty() ? result.stampedPath : result.printCopyPath;
+        error = s.renderer.generaPDF(programFolder().string(), source.string(), result.pdfPath.string(),
                                      request.personalizacion, data.claveEmpresa);
         if (error.empty() && !fs::exists(result.pdfPath)) error = "no se generó el PDF.";
     } catch (const std::exception& e) {
@@ -426,6 +437,10 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     if (!error.empty()) {
         afterStamp(error);
         result.pdfPath.clear();
+        return result;
+    }
+    if (request.enviarCorreo && s.sendMail) {
+        s.sendMail(result.stampedPath);
         return result;
     }
     if (p.ask(caption(" Imprimiendo"),

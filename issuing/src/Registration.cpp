@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/Encoding.h"
+#include "issuing/Booking.h"
 #include "issuing/VelmarSale.h"
 
 namespace travesa {
@@ -161,10 +162,8 @@ Registration buildRegistration(const TComprobante& c, const TReceptor& receptor,
                        {"concep", concepto},
                        {"monto", total.toDouble()},
                        {"cancel", int64_t{0}}}});
-    if (tipo == 1) {
-        r.asientos = {{"2000000001", concepto, "H", total}, {"1000000001", concepto, "D", total}};
-    } else if (tipo == 2) {
-        r.asientos = {{"2000000001", concepto, "D", total}, {"1000000001", concepto, "H", total}};
+    r.asientos = asientosDocumento(kind, concepto, total);
+    if (tipo == 2) {
         r.rows.push_back({"NotaC", {{"sucname", h.office}, {"serie", h.serie}, {"folio", h.folio}}});
     }
     return r;

@@ -1,7 +1,7 @@
 // The SAE invoicing form and its dialogs offscreen: the opening state, the
 // category and office lists, the RFC key filter, a load shown on the form,
 // the payment fallbacks, the instalment dialog's date check, and the
-// additional description.
+// additional description; "Facturar" issuing the loaded sale.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -16,10 +16,14 @@
 #include "core/IniFile.h"
 #include "issuing/Editores.h"
 #include "core/ProgramFolder.h"
+#include "issuing/SaeIssue.h"
+#include "pipeline_fakes.h"
 #include "sae_fixture.h"
 #include "support/QtApp.h"
+#include "support/SealFiles.h"
 #include "ui/FormRegistry.h"
 
+namespace fs = std::filesystem;
 using namespace travesa;
 using namespace travesa::test;
 using travesa::issuing::TDescAdiF;
@@ -421,4 +425,89 @@ TEST_F(SaeForm, IepsCalculatorWritesItsFileOnce) {
     const std::string changed = readFile(file);
     issuing::TIEPSF again;
     EXPECT_EQ(readFile(file), changed);
+}
+
+namespace {
+
+// The form's "Facturar" with test seal files, a scripted stamping service and
+// a recording renderer.
+class SaeFormIssue : public SaeForm {
+protected:
+    SealFiles seal;
+    ScriptedStamper stamper;
+    ScriptedRenderer* renderer = nullptr;
+
+    void SetUp() override {
+        SaeForm::SetUp();
+        seal = makeSealFiles(prog / "certikey");
+        data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() +
+                                 " SET certi = 'csd.cer', sello = 'csd.key', pass = ?, seriecer = ?",
+                             {DbValue{seal.password}, DbValue{seal.number}});
+        writeStampingAccount({"AAA010101AAA", "clave"});
+        auto r = std::make_unique<ScriptedRenderer>();
+        renderer = r.get();
+        form->renderer = std::move(r);
+        form->stampingService = &stamper;
+    }
+
+    void cargaVenta(const char* id, const char* rfc = "BBB010101BB1") {
+        carga(id);
+        form->ComboBox1->setEditText(rfc);
+    }
+
+    int64_t count(const std::string& component) {
+        auto st = data->KORVIDB().prepare("SELECT count(*) FROM " + data->table(component).quoted());
+        st.step();
+        return st.integer(0);
+    }
+};
+
+}  // namespace
+
+TEST_F(SaeFormIssue, FacturarIssuesTheLoadedSaleAndClearsTheForm) {
+    cargaVenta("1");
+    prompter.answers = {MsgResult::Yes, MsgResult::No};  // confirm; no print
+    form->BitBtn4->click();
+    const IssueResult& r = form->lastIssue();
+    ASSERT_TRUE(r.registered) << r.failure;
+    EXPECT_TRUE(fs::exists(r.stampedPath));
+    EXPECT_EQ(renderer->calls, std::vector<std::string>{r.stampedPath.string()});
+    EXPECT_EQ(count("SAECTR_FAC"), 1);
+    EXPECT_TRUE(form->Edit2->text().isEmpty());
+    EXPECT_EQ(data->ODBC_DETALLE.rowCount(), 0u);
+    EXPECT_TRUE(form->BitBtn4->isEnabled());
+    // Loading it again asks whether to show the invoice made.
+    prompter.answers = {MsgResult::No};
+    carga("1");
+    EXPECT_NE(prompter.shown.back().text.find("Esta factura ya fue generada electronicamente con el folio: A->1"),
+              std::string::npos);
+}
+
+TEST_F(SaeFormIssue, NothingIsIssuedWithoutReceiverOrLines) {
+    // An RFC that is not found: no question, no stamp.
+    cargaVenta("1", "ZZZ010101ZZ1");
+    form->BitBtn4->click();
+    EXPECT_EQ(prompter.shown.back().text, kMsgClienteNoEncontrado);
+    EXPECT_EQ(stamper.calls, 0);
+    // The click emptied the lines: "Facturar" again asks for the sale to be loaded.
+    form->ComboBox1->setEditText("BBB010101BB1");
+    form->BitBtn4->click();
+    EXPECT_EQ(prompter.shown.back().text, kMsgDatosIncompletos);
+    EXPECT_EQ(stamper.calls, 0);
+    EXPECT_EQ(count("ctrFolios"), 0);
+}
+
+TEST_F(SaeFormIssue, FacturarIsDisabledWhileAnIssueRuns) {
+    cargaVenta("1");
+    bool enabledMeanwhile = true;
+    stamper.during = [&] {
+        enabledMeanwhile = form->BitBtn4->isEnabled();
+        form->BitBtn4Click();  // a second click meanwhile
+    };
+    prompter.answers = {MsgResult::Yes, MsgResult::No};
+    form->BitBtn4->click();
+    EXPECT_TRUE(form->lastIssue().registered) << form->lastIssue().failure;
+    EXPECT_FALSE(enabledMeanwhile);
+    EXPECT_EQ(stamper.calls, 1);
+    EXPECT_EQ(count("SAECTR_FAC"), 1);
 }

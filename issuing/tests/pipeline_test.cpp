@@ -17,6 +17,7 @@
 #include "issuing/Registration.h"
 #include "issuing/VelmarIssue.h"
 #include "support/SealFiles.h"
+#include "pipeline_fakes.h"
 #include "velmar_fixture.h"
 
 namespace fs = std::filesystem;
@@ -25,50 +26,7 @@ using namespace travesa::test;
 
 namespace {
 
-const std::string kUuid = "6F2A3C4D-1B2E-4F3A-9B8C-7D6E5F4A3B2C";
-
-// Stamps whatever it gets by adding a complete stamp; or answers an error.
-class ScriptedStamper : public StampingService {
-public:
-    int calls = 0;
-    std::string error;             // non-empty: the reply
-    std::string uuid = kUuid;
-    std::function<void()> during;  // runs inside the call (a second click)
-
-    std::string obtieneTimbre(const std::string&, const std::string&, const std::string&,
-                              const std::string&) override {
-        return "101 - 10 / 10";
-    }
-    std::string consumeTimbres(const std::string&, const std::string&, const std::string&, const std::string&,
-                               const std::string& cfdi) override {
-        ++calls;
-        if (during) during();
-        if (!error.empty()) return error;
-        const std::string tfd =
-            "<cfdi:Complemento><tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" "
-            "version=\"1.0\" UUID=\"" + uuid + "\" FechaTimbrado=\"2014-03-15T10:31:00\" selloCFD=\"" +
-            documentSello(cfdi) + "\" noCertificadoSAT=\"20001000000300022323\" selloSAT=\"c2F0\"/>"
-            "</cfdi:Complemento>";
-        const size_t close = cfdi.rfind("</cfdi:Comprobante>");
-        return "101 - " + cfdi.substr(0, close) + tfd + "</cfdi:Comprobante>";
-    }
-    std::string pruebaCFDIs(const std::string& u, const std::string& p, const std::string& r, const std::string& s,
-                            const std::string& c) override {
-        return consumeTimbres(u, p, r, s, c);
-    }
-};
-
-class ScriptedRenderer : public PdfRenderer {
-public:
-    std::string error;
-    std::vector<std::string> calls;
-    std::string generaPDF(const std::string&, const std::string& printCopy, const std::string& pdf,
-                          const std::string&, const std::string&) override {
-        calls.push_back(printCopy);
-        if (error.empty()) writeFileAtomic(pdf, "%PDF-1.4\n");
-        return error;
-    }
-};
+const std::string kUuid = kStampUuid;
 
 class PipelineTest : public VelmarCompany {
 protected:
@@ -94,7 +52,7 @@ protected:
     IssueServices services(StampingService& stamping) {
         return IssueServices{stamping, [](const fs::path&, const fs::path&) { return true; },
                              pdf ? *pdf : static_cast<PdfRenderer&>(renderer), printer,
-                             prompter, clock, [this](const fs::path& p) { previews.push_back(p); }};
+                             prompter, clock, [this](const fs::path& p) { previews.push_back(p); }, {}};
     }
 
     // Loads a sale on a series and issues it.

@@ -65,6 +65,10 @@ enum class CategoriaSae { Ninguna = 0, FacturaNormal = 1, NotaCredito = 2 };
 // "F" or "D" ("" for none).
 std::string letraDocumento(CategoriaSae c);
 
+// The index the invoiced-before and instalment-parent look-ups of sae_ctr
+// run on (made once, kept).
+void ensureSaeCtrIndex(TData& data);
+
 class FacturacionSae {
 public:
     FacturacionSae(TData& data, Prompter& prompter, const Clock& clock);

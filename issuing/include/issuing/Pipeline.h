@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Clock.h"
 #include "core/Prompter.h"
@@ -29,10 +31,21 @@ public:
                                   const std::string& claveEmpresa) = 0;
 };
 
+// What a road hands the ticket beside the stamped file: its optional
+// label/value pairs, the total as the form shows it and the currency text
+// (code, a blank, a description).
+struct DatosTicket {
+    std::vector<std::pair<std::string, std::string>> datos;
+    std::string total;
+    std::string moneda;
+};
+
 // The receipt-ticket printer. Returns "" when printed, else why not.
 class TicketPrinter {
 public:
     virtual ~TicketPrinter() = default;
+    // Called before print with the road's values for the ticket.
+    virtual void setDatosFactura(const DatosTicket&) {}
     // mode 1: raw ESC/POS to `port`; 0: the system printer.
     virtual std::string print(const std::filesystem::path& stampedFile, int mode, const std::string& port) = 0;
 };
@@ -74,6 +87,9 @@ struct IssueServices {
     Prompter& prompter;
     const Clock& clock;
     std::function<void(const std::filesystem::path& pdf)> showPdf;  // the preview; may be empty
+    // The mail form for the stored CFDI, instead of the print question when
+    // the request asks for it; may be empty.
+    std::function<void(const std::filesystem::path& stored)> sendMail;
 };
 
 // The issuing office's row: seal files and place.
@@ -90,6 +106,14 @@ struct IssueRequest {
     std::string addenda;          // SQL Server road: for the print copy
     std::string closingText = "</cfdi:Comprobante>";  // SAE road
     TicketSettings ticket;
+    DatosTicket ticketDatos;
+    bool enviarCorreo = false;  // the mail form instead of the print question
+    // The road's one message when the seal cannot be made (the signer's own
+    // messages are then not shown); "" keeps the signer's messages and the
+    // pipeline's own text.
+    std::string sealFailure;
+    // The road's text for a seal too short to be sent; "" for the pipeline's.
+    std::string selloCorto;
     // The unsealed CFDI text (UTF-8) for the run's header.
     std::function<std::string(const IssueHeader&, const OfficeData&)> buildCfdi;
     // The road's rows for a UUID (called first with a placeholder to check them).

@@ -1,0 +1,71 @@
+#pragma once
+// Stand-ins for the pipeline's outside services in tests: a stamping service
+// that stamps whatever it gets (or answers an error), a renderer and a ticket
+// printer that record their calls.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/FileIO.h"
+#include "issuing/Pipeline.h"
+#include "issuing/Stamping.h"
+
+namespace travesa::test {
+
+inline const std::string kStampUuid = "6F2A3C4D-1B2E-4F3A-9B8C-7D6E5F4A3B2C";
+
+// Stamps whatever it gets by adding a complete stamp; or answers an error.
+class ScriptedStamper : public StampingService {
+public:
+    int calls = 0;
+    std::string error;             // non-empty: the reply
+    std::string uuid = kStampUuid;
+    std::function<void()> during;  // runs inside the call (a second click)
+
+    std::string obtieneTimbre(const std::string&, const std::string&, const std::string&,
+                              const std::string&) override {
+        return "101 - 10 / 10";
+    }
+    std::string consumeTimbres(const std::string&, const std::string&, const std::string&, const std::string&,
+                               const std::string& cfdi) override {
+        ++calls;
+        if (during) during();
+        if (!error.empty()) return error;
+        const std::string tfd =
+            "<cfdi:Complemento><tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" "
+            "version=\"1.0\" UUID=\"" + uuid + "\" FechaTimbrado=\"2014-03-15T10:31:00\" selloCFD=\"" +
+            documentSello(cfdi) + "\" noCertificadoSAT=\"20001000000300022323\" selloSAT=\"c2F0\"/>"
+            "</cfdi:Complemento>";
+        const size_t close = cfdi.rfind("</cfdi:Comprobante>");
+        return "101 - " + cfdi.substr(0, close) + tfd + "</cfdi:Comprobante>";
+    }
+    std::string pruebaCFDIs(const std::string& u, const std::string& p, const std::string& r, const std::string& s,
+                            const std::string& c) override {
+        return consumeTimbres(u, p, r, s, c);
+    }
+};
+
+class ScriptedRenderer : public PdfRenderer {
+public:
+    std::string error;
+    std::vector<std::string> calls;
+    std::string generaPDF(const std::string&, const std::string& printCopy, const std::string& pdf,
+                          const std::string&, const std::string&) override {
+        calls.push_back(printCopy);
+        if (error.empty()) writeFileAtomic(pdf, "%PDF-1.4\n");
+        return error;
+    }
+};
+
+class RecordingPrinter : public TicketPrinter {
+public:
+    std::vector<DatosTicket> datos;
+    std::vector<std::filesystem::path> printed;
+    void setDatosFactura(const DatosTicket& d) override { datos.push_back(d); }
+    std::string print(const std::filesystem::path& file, int, const std::string&) override {
+        printed.push_back(file);
+        return {};
+    }
+};
+
+}  // namespace travesa::test
