@@ -257,6 +257,15 @@ bool setupCompany(const CompanySetup& data, const Clock& clock, Prompter& prompt
             warn(prompter, kMsgCertificado, MsgIcon::Error);
             return false;
         }
+        std::optional<SealKey> sealKey;
+        try {
+            sealKey = SealKey::load(data.archivoKey, data.password);
+        } catch (const SignerError&) {
+        }
+        if (!sealKey || !sealKey->matches(*cert)) {
+            warn(prompter, kMsgLlaveAjena);
+            return false;
+        }
 
         const std::string key = companyKey(*rfc);
         const std::string serie = *normalizeSerie(data.serie);

@@ -43,6 +43,9 @@ inline constexpr const char* kMsgCaducado = "Su certificado ya ha caducado, ¡Us
 inline constexpr const char* kMsgUnaSucursal =
     "Solo puede agregar una sucursal y una matriz por computadora";
 inline constexpr const char* kMsgCertificado = "Error: en Certificado";
+// A key that does not belong to the certificate would make every seal fail
+// at stamping; the office settings refuse it with the same words.
+inline constexpr const char* kMsgLlaveAjena = "Error: La llave no corresponde al certificado";
 // The warning of page 1 for an RFC that is not one.
 std::string rfcMessage();
 // "Problemas al copiar los sellos de facturación a " + product name.
