@@ -15,7 +15,7 @@
 #include <memory>
 #include <mutex>
 
-#include "FileStamp.h"
+#include "core/FileStamp.h"
 #include "core/Encoding.h"
 #include "core/ProgramFolder.h"
 #include "core/XmlDocument.h"

@@ -4,7 +4,7 @@
 
 #include <openssl/crypto.h>
 
-#include "FileStamp.h"
+#include "core/FileStamp.h"
 #include "core/Encoding.h"
 #include "core/FileIO.h"
 #include "core/Format.h"

@@ -1,4 +1,5 @@
 #include "cfdi/XMLFile.h"
+#include "cfdi/Namespaces.h"
 
 #include <array>
 #include <cstddef>
@@ -11,11 +12,6 @@ namespace {
 // The values handed to one fragment, by position; unused positions stay empty.
 using Values = std::array<std::string, 26>;
 
-constexpr std::string_view kCfdiNs = "http://www.sat.gob.mx/cfd/3";
-constexpr std::string_view kCfdiSchema = "http://www.sat.gob.mx/sitio_internet/cfd/3/cfdv32.xsd";
-constexpr std::string_view kImpLocalNs = "http://www.sat.gob.mx/implocal";
-constexpr std::string_view kImpLocalSchema =
-    "http://www.sat.gob.mx/sitio_internet/cfd/implocal/implocal.xsd";
 constexpr std::string_view kLeyendasNs = "http://www.sat.gob.mx/leyendasFiscales";
 constexpr std::string_view kLeyendasSchema =
     "http://www.sat.gob.mx/sitio_internet/cfd/leyendasFiscales/leyendasFisc.xsd";
@@ -85,7 +81,7 @@ std::string getHead(const Values& v) {
         {"FechaFolioFiscalOrig", false}, {"MontoFolioFiscalOrig", false}}};
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cfdi:Comprobante";
     out += " xmlns:cfdi=\"" + std::string(kCfdiNs) + '"';
-    out += " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+    out += " xmlns:xsi=\"" + std::string(kXsiNs) + '"';
     out += " xmlns:implocal=\"" + std::string(kImpLocalNs) + '"';
     out += " xmlns:leyendasFisc=\"" + std::string(kLeyendasNs) + '"';
     out += ' ';

@@ -195,6 +195,44 @@ Database::~Database() {
     if (db_) sqlite3_close_v2(db_);
 }
 
+namespace {
+
+// Lets a statement read tables and call functions, nothing else (no
+// ATTACH, PRAGMA or writes, which sqlite3_stmt_readonly alone lets through).
+int onlyReads(void*, int action, const char*, const char*, const char*, const char*) {
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+}  // namespace
+
+Statement Database::prepareReadOnly(std::string_view sql) {
+    // The text after the first statement must prepare to nothing.
+    sqlite3_stmt* first = nullptr;
+    const char* tail = nullptr;
+    sqlite3_set_authorizer(db_, onlyReads, nullptr);
+    const int prepared = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &first, &tail);
+    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    if (prepared != SQLITE_OK) fail(db_, "SQL no válido");
+    if (!first) throw DbError("SQL vacío");
+    const bool readOnly = sqlite3_stmt_readonly(first) != 0;
+    sqlite3_finalize(first);
+    if (!readOnly) throw DbError("La consulta no es de solo lectura");
+    std::string_view rest = sql.substr(static_cast<size_t>(tail - sql.data()));
+    sqlite3_stmt* next = nullptr;
+    int rc = sqlite3_prepare_v2(db_, rest.data(), static_cast<int>(rest.size()), &next, nullptr);
+    if (next) sqlite3_finalize(next);
+    if (rc != SQLITE_OK || next) throw DbError("La consulta tiene más de una sentencia");
+    return prepare(sql);
+}
+
 Statement Database::prepare(std::string_view sql) { return Statement(db_, sql); }
 
 void Database::exec(std::string_view sql) {

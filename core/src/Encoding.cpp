@@ -231,6 +231,20 @@ std::string ReplaceFirst(std::string_view text, std::string_view oldPiece, std::
     return out;
 }
 
+std::string replaceAll(std::string_view text, std::string_view oldPiece, std::string_view newPiece) {
+    if (oldPiece.empty()) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    size_t from = 0;
+    for (size_t pos; (pos = text.find(oldPiece, from)) != std::string_view::npos;
+         from = pos + oldPiece.size()) {
+        out.append(text.substr(from, pos - from));
+        out.append(newPiece);
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
 std::string asciiUpper(std::string_view text) {
     std::string out(text);
     for (char& c : out)

@@ -125,6 +125,37 @@ int OdbcResult::columnIndex(std::string_view name) const {
     return -1;
 }
 
+bool OdbcResult::isDateColumn(size_t column) const {
+    if (column >= types.size()) return false;
+    switch (types[column]) {
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_DATE:
+    case SQL_TIMESTAMP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool OdbcResult::isNumericColumn(size_t column) const {
+    if (column >= types.size()) return false;
+    switch (types[column]) {
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE:
+    case SQL_BIGINT:
+    case SQL_TINYINT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::string OdbcResult::value(size_t row, std::string_view column) const {
     int c = columnIndex(column);
     if (c < 0 || row >= rows.size()) return {};
@@ -155,6 +186,12 @@ void OdbcConnection::open() {
     }
     if (!h_->dbc && !ok(SQLAllocHandle(SQL_HANDLE_DBC, h_->env, &h_->dbc)))
         fail("No se pudo iniciar la conexión ODBC", SQL_HANDLE_ENV, h_->env);
+    // A server that does not answer must not hold the program: drivers that
+    // know no time-out ignore these.
+    SQLSetConnectAttr(h_->dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+    SQLSetConnectAttr(h_->dbc, SQL_ATTR_CONNECTION_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
     SQLCHAR out[1024];
     SQLSMALLINT outLen = 0;
     SQLRETURN rc = SQLDriverConnect(
@@ -180,6 +217,8 @@ OdbcResult OdbcConnection::execute(std::string_view sql, const std::vector<std::
     StmtGuard st;
     if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &st.h)))
         fail("No se pudo preparar la consulta", SQL_HANDLE_DBC, h_->dbc);
+    SQLSetStmtAttr(st.h, SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
     std::string text(sql);
     if (!ok(SQLPrepare(st.h, reinterpret_cast<SQLCHAR*>(text.data()),
                        static_cast<SQLINTEGER>(text.size()))))
@@ -207,6 +246,7 @@ OdbcResult OdbcConnection::execute(std::string_view sql, const std::vector<std::
         SQLULEN size = 0;
         SQLDescribeCol(st.h, c, name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
         result.columns.emplace_back(reinterpret_cast<char*>(name));
+        result.types.push_back(type);
     }
     if (cols == 0) return result;
     for (;;) {
@@ -234,6 +274,7 @@ OdbcResult OdbcConnection::execute(std::string_view sql, const std::vector<std::
                 value.append(buf, static_cast<size_t>(ind));
                 break;
             }
+            if (!isNull && !isValidUtf8(value)) value = Win1252ToUtf8(value);
             row.push_back(isNull ? std::nullopt : std::optional<std::string>(std::move(value)));
         }
         result.rows.push_back(std::move(row));

@@ -137,3 +137,11 @@ TEST(TextHelpers, ReplaceFirstCaseAndTrim) {
     EXPECT_EQ(trim(" \t a b \r\n"), "a b");
     EXPECT_EQ(trim("   "), "");
 }
+
+TEST(ReplaceAll, EveryOccurrenceOnceLeftToRight) {
+    EXPECT_EQ(replaceAll("a&b&c", "&", "&amp;"), "a&amp;b&amp;c");
+    EXPECT_EQ(replaceAll("aaa", "aa", "b"), "ba");
+    EXPECT_EQ(replaceAll("x", "", "y"), "x");
+    EXPECT_EQ(replaceAll("", "a", "b"), "");
+    EXPECT_EQ(replaceAll("^^", "^", "[TAB]"), "[TAB][TAB]");
+}

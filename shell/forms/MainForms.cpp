@@ -17,6 +17,11 @@
 #include "TForm5.h"
 #include "TForm6.h"
 #include "TRegimenFiscalFrm.h"
+#include "TDescAdiF.h"
+#include "TFacturacionKORVI.h"
+#include "TIEPSF.h"
+#include "TMultiEdit.h"
+#include "TParcialidadesFrm.h"
 #include "core/Constants.h"
 #include "shell/Session.h"
 
@@ -27,6 +32,7 @@ namespace travesa::shell {
 void registerForms() {
     registerFormOpener("TForm3", [] { GlobalForm<TForm3>::open(); });
     registerFormOpener("TAboutMe_QXV", [] { GlobalForm<TAboutMe_QXV>::open(); });
+    registerFormOpener("TFacturacionKORVI", [] { issuing::TFacturacionKORVI::abre(); });
     registerFormOpener("TForm4", [] { GlobalForm<TForm4>::open(); });
     registerFormOpener("TForm10", [] { GlobalForm<TForm10>::open(); });
     registerFormOpener("TForm5", [] { GlobalForm<TForm5>::open(); });
@@ -72,6 +78,12 @@ void startTravesa() {
     if (!GlobalForm<TForm6>::instance()) chooser->show();
     GlobalForm<TRegimenFiscalFrm>::createKept();
     GlobalForm<TForm14>::createKept();
+    // The dialogs of the invoicing road live for the whole run; creating the
+    // IEPS calculator writes IEPSG.ini when it is missing.
+    GlobalForm<issuing::TParcialidadesFrm>::createKept();
+    GlobalForm<issuing::TDescAdiF>::createKept();
+    GlobalForm<issuing::TIEPSF>::createKept();
+    GlobalForm<issuing::TMultiEdit>::createKept();
 }
 
 void stopTravesa() {
@@ -89,6 +101,11 @@ void stopTravesa() {
     GlobalForm<TForm1>::release();
     GlobalForm<TRegimenFiscalFrm>::release();
     GlobalForm<TForm14>::release();
+    GlobalForm<issuing::TFacturacionKORVI>::release();
+    GlobalForm<issuing::TParcialidadesFrm>::release();
+    GlobalForm<issuing::TDescAdiF>::release();
+    GlobalForm<issuing::TIEPSF>::release();
+    GlobalForm<issuing::TMultiEdit>::release();
     releaseDataModule();
 }
 

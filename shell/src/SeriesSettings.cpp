@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "company/Sucursales.h"
 #include "company/Data.h"
 #include "company/Users.h"
 #include "core/Constants.h"
@@ -70,18 +71,10 @@ std::vector<SerieRow> SeriesSettings::rows() {
     return out;
 }
 
-std::vector<std::string> SeriesSettings::offices() {
-    Statement st = data_.KORVIDB().prepare("SELECT sucalias FROM " + data_.Sucursales.quoted() +
-                                           " ORDER BY rowid");
-    std::vector<std::string> out;
-    while (st.step()) out.push_back(st.text(0));
-    return out;
-}
+std::vector<std::string> SeriesSettings::offices() { return sucursalAliases(data_); }
 
 int SeriesSettings::startingOffice(const std::vector<std::string>& offices) {
-    for (size_t i = 0; i < offices.size(); ++i)
-        if (offices[i] == "MATRIZ") return static_cast<int>(i);
-    return offices.empty() ? -1 : 0;
+    return sucursalInicial(offices);
 }
 
 SerieSave SeriesSettings::save(const SerieInput& in) {

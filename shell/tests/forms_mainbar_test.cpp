@@ -134,9 +134,12 @@ TEST_F(MainBarTest, ActionsWhoseFormsAreMissingAreDisabled) {
         SCOPED_TRACE(a.name);
         QAction* qa = bar->action(a.name);
         ASSERT_NE(qa, nullptr);
+        // The shell's own forms and the SAE invoicing form join the program
+        // with the main bar; the others register as their parts do.
         static const std::set<std::string> own = {"TForm3", "TAboutMe_QXV", "TForm4", "TForm10", "TForm5",
                                                    "TForm12", "TForm26", "TForm35", "TCorreoConfiguracion"};
-        const bool ownForm = a.kind == ActionKind::OpenForm && own.count(a.form);
+        const bool ownForm = (a.kind == ActionKind::OpenForm && own.count(a.form)) ||
+                             a.kind == ActionKind::Invoicing;
         if (a.kind == ActionKind::OpenForm || a.kind == ActionKind::Invoicing)
             EXPECT_EQ(qa->isEnabled(), ownForm);
         else
@@ -158,13 +161,13 @@ class InvoicingRoadTest : public MainBarTest, public ::testing::WithParamInterfa
 
 TEST_P(InvoicingRoadTest, CrearVelmarOpensTheCompanysRoadUnderTheSameRule) {
     const RoadCase& c = GetParam();
-    fakeAllForms();
     if (c.odbcIni) writeFileAtomic(home / "db" / (std::string(kRfc) + "ODBC.ini"), c.odbcIni);
     if (c.who != Who::NoUsers) {
         addUser("ana", "pw", {Permiso::factvelmar});
         addUser("luis", "pw", {Permiso::clientes});
     }
     bar = openBar(kRfc);
+    fakeAllForms();  // after the bar, which registers the real openers
     if (c.who == Who::WithFlag) Data->login("ana#pw");
     if (c.who == Who::WithoutFlag) Data->login("luis#pw");
     prompter.shown.clear();

@@ -34,6 +34,15 @@ TempProgramFolder::TempProgramFolder() : root_(makeTemp("travesa-prog-")) {
     for (const auto& entry : fs::directory_iterator(TRAVESA_SOURCE_DIR "/data", ec))
         fs::copy(entry.path(), root_ / entry.path().filename(),
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    // Data files the build draws rather than copies (the page backgrounds,
+    // a megabyte): linked, so a test that writes its own replaces the link.
+    for (const char* generated : {"templates.xml"}) {
+        const fs::path built = fs::path(TRAVESA_PROGRAM_DIR) / generated;
+        if (fs::exists(built, ec) && !fs::exists(root_ / generated, ec)) {
+            fs::create_symlink(built, root_ / generated, ec);
+            if (ec) fs::copy_file(built, root_ / generated, ec);
+        }
+    }
     fs::create_directories(root_ / "Lib");
     fs::create_directories(root_ / ".config");
     fs::create_directories(root_ / ".local/share");

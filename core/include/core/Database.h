@@ -92,6 +92,10 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
     Statement prepare(std::string_view sql);
+    // SQL text kept in the settings: exactly one statement that only reads
+    // (nothing may follow it but blanks and comments). Throws DbError for
+    // anything else, so stored text can never change the company's tables.
+    Statement prepareReadOnly(std::string_view sql);
     // Runs one or more statements without parameters.
     void exec(std::string_view sql);
     // Runs one statement with bound parameters.

@@ -47,6 +47,11 @@ std::string FileToBase64(const std::filesystem::path& path);
 std::string ReplaceFirst(std::string_view text, std::string_view oldPiece,
                          std::string_view newPiece);
 
+// `text` with every occurrence of `oldPiece` replaced, left to right, the
+// replaced text never scanned again.
+std::string replaceAll(std::string_view text, std::string_view oldPiece,
+                       std::string_view newPiece);
+
 // ASCII upper/lower case; other bytes untouched.
 std::string asciiUpper(std::string_view text);
 std::string asciiLower(std::string_view text);

@@ -32,12 +32,18 @@ struct ErpSql {
 };
 ErpSql bindErpPlaceholders(std::string_view sqlText, const ErpParams& params);
 
-// A result: column names and rows of text (nullopt for NULL).
+// A result: column names, their ODBC SQL types (SQL_INTEGER, SQL_TYPE_DATE
+// ...) and rows of UTF-8 text (nullopt for NULL). Text that is not valid
+// UTF-8 is read as windows-1252, the code page of older ERP databases.
 struct OdbcResult {
     std::vector<std::string> columns;
+    std::vector<int> types;
     std::vector<std::vector<std::optional<std::string>>> rows;
 
     int columnIndex(std::string_view name) const;  // without letter case; -1
+    // Whether a column holds dates (with or without a time) or numbers.
+    bool isDateColumn(size_t column) const;
+    bool isNumericColumn(size_t column) const;
     bool empty() const { return rows.empty(); }
     // The value of a named column of a row, "" for NULL or a missing column.
     std::string value(size_t row, std::string_view column) const;
@@ -53,6 +59,8 @@ public:
     // The connection string used by open(); set by the settings and the
     // invoicing forms.
     std::string connectionString;
+    // Login and query time-out in seconds (0: none).
+    int timeoutSeconds = 30;
 
     // Connects with connectionString (no prompt). Throws OdbcError.
     void open();
