@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "SealKey.h"
 #include "core/FileIO.h"
 #include "cfdi/Signer.h"
 #include "support/FullCfdi.h"
@@ -87,43 +88,17 @@ void BM_WarmSealOnDisk(benchmark::State& state) { warmSeal(state, fixture().disk
 BENCHMARK(BM_WarmSeal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WarmSealOnDisk)->Unit(benchmark::kMicrosecond);
 
-EVP_PKEY* openKey(const test::SealFiles& files) {
-    std::string der = readFile(files.key);
-    const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-    X509_SIG* p8 = d2i_X509_SIG(nullptr, &p, static_cast<long>(der.size()));
-    PKCS8_PRIV_KEY_INFO* info =
-        PKCS8_decrypt(p8, files.password.data(), static_cast<int>(files.password.size()));
-    EVP_PKEY* key = info ? EVP_PKCS82PKEY(info) : nullptr;
-    PKCS8_PRIV_KEY_INFO_free(info);
-    X509_SIG_free(p8);
-    return key;
-}
 
 void BM_Floor(benchmark::State& state) {
     auto& f = fixture();
     xsltStylesheetPtr style = xsltParseStylesheetFile(
         reinterpret_cast<const xmlChar*>((f.prog / "ostring.xsl").c_str()));
-    EVP_PKEY* key = openKey(f.files);
+    EVP_PKEY* key = bench::openSealKey(f.files);
     if (!style || !key) state.SkipWithError("no stylesheet or key");
     std::string sig(256, '\0');
     for (auto _ : state) {
-        xmlDocPtr doc = xmlReadMemory(f.xml.data(), static_cast<int>(f.xml.size()), "invoice.xml",
-                                      "UTF-8", XML_PARSE_NONET);
-        xmlDocPtr res = xsltApplyStylesheet(style, doc, nullptr);
-        xmlChar* out = nullptr;
-        int len = 0;
-        xsltSaveResultToString(&out, &len, res, style);
-        std::string cadena = "|" + std::string(reinterpret_cast<char*>(out), static_cast<size_t>(len)) + "||";
-        xmlFree(out);
-        xmlFreeDoc(res);
-        xmlFreeDoc(doc);
-
-        EVP_MD_CTX* md = EVP_MD_CTX_new();
-        size_t sigLen = sig.size();
-        EVP_DigestSignInit(md, nullptr, EVP_sha1(), nullptr, key);
-        EVP_DigestSign(md, reinterpret_cast<unsigned char*>(sig.data()), &sigLen,
-                       reinterpret_cast<const unsigned char*>(cadena.data()), cadena.size());
-        EVP_MD_CTX_free(md);
+        const std::string cadena = "|" + bench::floorTransform(style, f.xml) + "||";
+        bench::floorSign(key, cadena, sig);
         benchmark::DoNotOptimize(sig.data());
     }
     EVP_PKEY_free(key);

@@ -19,6 +19,7 @@ function(travesa_shared_library name)
   if(NOT TRAVESA_FUZZ)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
+  add_dependencies(program_folder ${name})
 endfunction()
 
 # An executable of the program folder, finding the libraries in Lib/.
@@ -29,6 +30,7 @@ function(travesa_program name)
     BUILD_RPATH "$ORIGIN/Lib"
     INSTALL_RPATH "$ORIGIN/Lib")
   add_dependencies(${name} program_data)
+  add_dependencies(program_folder ${name})
 endfunction()
 
 # A GoogleTest binary of one folder. Usage:
@@ -48,8 +50,11 @@ function(travesa_test name)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/sanitizer/LeakSuppressions.cpp)
   endif()
   # One variable only: test discovery splits a list into separate properties.
+  # Parameterised tests are named by their name generators; the parameter's
+  # printed value (a byte dump for most structs) stays out of the names.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 

@@ -15,7 +15,8 @@ DEMO="${1:-$BUILD/demo}"
 
 bash scripts/setup-deps.sh
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$BUILD" -j"$(nproc)" --target Travesa travesa-demo-setup Kestrom program_data
+# Every program and library of the suite, and the demo folder's preparer.
+cmake --build "$BUILD" -j"$(nproc)" --target program_folder travesa-demo-setup
 
 mkdir -p "$DEMO"
 DEMO="$(cd "$DEMO" && pwd)"

@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-pdf-dev libqt6svg6
+  qt6-base-dev qt6-pdf-dev libqt6svg6 qt6-translations-l10n
   libsqlite3-dev sqlite3
   unixodbc-dev tdsodbc odbc-mdbtools libsqliteodbc
   libxml2-dev libxml2-utils libxslt1-dev xsltproc

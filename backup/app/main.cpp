@@ -5,9 +5,11 @@
 #include "TForm1.h"
 #include "core/Clock.h"
 #include "ui/QtPrompter.h"
+#include "ui/Translations.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    travesa::ui::installSpanishTranslation(app);
     QApplication::setApplicationName(QString::fromUtf8(travesa::backup::Dedovaz_Idovude));
 
     travesa::ui::QtPrompter prompter;

@@ -118,6 +118,19 @@ std::string SealCertificate::serialHex() const {
 TimePoint SealCertificate::notBefore() const { return toTimePoint(X509_get0_notBefore(x509_.get())); }
 TimePoint SealCertificate::notAfter() const { return toTimePoint(X509_get0_notAfter(x509_.get())); }
 
+std::string SealCertificate::rfc() const {
+    const X509_NAME* subject = X509_get_subject_name(x509_.get());
+    const int index = X509_NAME_get_index_by_NID(subject, NID_x500UniqueIdentifier, -1);
+    if (index < 0) return {};
+    const ASN1_STRING* data = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index));
+    unsigned char* utf8 = nullptr;
+    const int len = ASN1_STRING_to_UTF8(&utf8, data);
+    if (len < 0) return {};
+    std::string text(reinterpret_cast<const char*>(utf8), static_cast<size_t>(len));
+    OPENSSL_free(utf8);
+    return trim(text.substr(0, text.find('/')));
+}
+
 bool SealCertificate::verifySha1(std::string_view data, std::string_view selloBase64) const {
     if (!isStrictBase64(selloBase64)) return false;
     std::string sig = Base64Decode(selloBase64);

@@ -105,7 +105,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{CA, M, units(101), "", "CENT UN  00/100"},
         Case{CA, F, units(300), "", "TRES-CENTES  00/100"},
         Case{CA, M, units(3'000'000), "", "TRES MILIONS  00/100"},
-        Case{CA, M, units(1'000'000'000), "", "MIL MILIONS  00/100"}));
+        Case{CA, M, units(1'000'000'000), "", "MIL MILIONS  00/100"}),
+    // Language, form, the amount in ten-thousandths and the currency word:
+    // "EsM_12345678900_PESOS".
+    [](const ::testing::TestParamInfo<Case>& info) {
+        const Case& c = info.param;
+        std::string name = std::string(c.language == ES ? "Es" : "Ca") + (c.form == M ? "M" : "F") +
+                           "_" + std::to_string(c.amount.raw());
+        if (*c.currency) name += std::string("_") + c.currency;
+        return name;
+    });
 
 TEST(AmountInWords, RefusesOutOfRangeWithTheFormsMessage) {
     struct Bad {

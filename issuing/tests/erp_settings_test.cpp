@@ -20,12 +20,6 @@ namespace {
 
 const std::string kKey = "AAA010101AAA";
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 OdbcSettings sqlServerSettings(const std::string& password) {
     OdbcSettings s;
@@ -45,7 +39,7 @@ TEST(ErpSettingsFile, SavesAndReadsBackWithThePasswordProtected) {
     s.memos["Memo1"] = "select *\r\nfrom Venta\nwhere id = '$IDVENTA$'";
     saveOdbcSettings(kKey, s);
 
-    const std::string raw = slurp(odbcIniPath(kKey));
+    const std::string raw = readFile(odbcIniPath(kKey));
     EXPECT_EQ(raw.find("S3cr3t"), std::string::npos) << raw;
     EXPECT_NE(raw.find("[OBDC]"), std::string::npos);
 
@@ -98,11 +92,11 @@ TEST(ErpSettingsFile, SqlServerSaveWithoutATestKeepsTheStoredConnection) {
 TEST(ErpSettingsFile, NoKindChosenWritesNothing) {
     test::TempProgramFolder home;
     saveSaeSettings(kKey, "/srv/sae", 7, "dsn");
-    const std::string before = slurp(odbcIniPath(kKey));
+    const std::string before = readFile(odbcIniPath(kKey));
     OdbcSettings s = sqlServerSettings("x");
     s.kind = ErpKind::None;
     EXPECT_THROW(saveOdbcSettings(kKey, s), std::runtime_error);
-    EXPECT_EQ(slurp(odbcIniPath(kKey)), before);
+    EXPECT_EQ(readFile(odbcIniPath(kKey)), before);
 }
 
 TEST(ErpSettingsFile, OdbcSaveAfterSaeSaveAndBack) {

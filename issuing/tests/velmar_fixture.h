@@ -28,6 +28,7 @@ protected:
     FixedClock clock{DateTime{2014, 3, 15, 10, 30, 0}};
     ErpFixture erp;
     std::unique_ptr<TData> data;
+    std::string rfc = kVelmarKey;  // the company's RFC; a test may set another before SetUp
 
     void SetUp() override {
         namespace fs = std::filesystem;
@@ -35,10 +36,10 @@ protected:
         fs::create_directories(prog / "db");
         {
             Database db(companyDatabasePath());
-            registerCompany(db, kVelmarKey, "Mi Empresa & Asociados");
+            registerCompany(db, rfc, "Mi Empresa & Asociados");
         }
         data = std::make_unique<TData>(prompter, clock);
-        ASSERT_TRUE(data->openEmpresa(kVelmarKey));
+        ASSERT_TRUE(data->openEmpresa(companyKey(rfc)));
         data->regimenFiscal = "Régimen General de Ley Personas Morales";
         Database& db = data->KORVIDB();
         for (const char* office : {"SUCURSAL NORTE", "MATRIZ"}) {
@@ -57,7 +58,7 @@ protected:
                       {{"sucname", "MATRIZ"}, {"serie", serie}, {"fini", int64_t{1}}, {"fdin", int64_t{1000}},
                        {"folio", int64_t{1}}, {"cant", int64_t{1000}}, {"exped", int64_t{0}},
                        {"tipo", int64_t{tipo++}}});
-        ErpFixture::writeOdbcIni(kVelmarKey);
+        ErpFixture::writeOdbcIni(data->claveEmpresa);
     }
 };
 

@@ -4,11 +4,13 @@
 #include "MainForms.h"
 #include "ui/QtPrompter.h"
 #include "ui/SingleInstance.h"
+#include "ui/Translations.h"
 #include "TForm1.h"
 #include "core/ProgramFolder.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    travesa::ui::installSpanishTranslation(app);
     travesa::ui::QtPrompter prompter;
     travesa::setDefaultPrompter(&prompter);
 

@@ -17,6 +17,9 @@
 #include "TForm5.h"
 #include "TForm6.h"
 #include "TRegimenFiscalFrm.h"
+#include "TAutenticacionF.h"
+#include "TKORVIVelmar.h"
+#include "TVelmar.h"
 #include "TDescAdiF.h"
 #include "TFacturacionKORVI.h"
 #include "TIEPSF.h"
@@ -32,6 +35,8 @@ namespace travesa::shell {
 void registerForms() {
     registerFormOpener("TForm3", [] { GlobalForm<TForm3>::open(); });
     registerFormOpener("TAboutMe_QXV", [] { GlobalForm<TAboutMe_QXV>::open(); });
+    registerFormOpener("TVelmar", [] { GlobalForm<issuing::TVelmar>::open(); });
+    registerFormOpener("TKORVIVelmar", [] { GlobalForm<issuing::TKORVIVelmar>::open(); });
     registerFormOpener("TFacturacionKORVI", [] { issuing::TFacturacionKORVI::abre(); });
     registerFormOpener("TForm4", [] { GlobalForm<TForm4>::open(); });
     registerFormOpener("TForm10", [] { GlobalForm<TForm10>::open(); });
@@ -78,6 +83,8 @@ void startTravesa() {
     if (!GlobalForm<TForm6>::instance()) chooser->show();
     GlobalForm<TRegimenFiscalFrm>::createKept();
     GlobalForm<TForm14>::createKept();
+    GlobalForm<issuing::TAutenticacionF>::createKept();
+    GlobalForm<issuing::TVelmar>::create();
     // The dialogs of the invoicing road live for the whole run; creating the
     // IEPS calculator writes IEPSG.ini when it is missing.
     GlobalForm<issuing::TParcialidadesFrm>::createKept();
@@ -101,6 +108,9 @@ void stopTravesa() {
     GlobalForm<TForm1>::release();
     GlobalForm<TRegimenFiscalFrm>::release();
     GlobalForm<TForm14>::release();
+    GlobalForm<issuing::TVelmar>::release();
+    GlobalForm<issuing::TKORVIVelmar>::release();
+    GlobalForm<issuing::TAutenticacionF>::release();
     GlobalForm<issuing::TFacturacionKORVI>::release();
     GlobalForm<issuing::TParcialidadesFrm>::release();
     GlobalForm<issuing::TDescAdiF>::release();

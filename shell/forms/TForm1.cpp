@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <exception>
 
@@ -92,7 +93,19 @@ TForm1::TForm1() {
     big.setBold(true);
     company->setFont(big);
     company->setStyleSheet("color: #123456;");
-    setCentralWidget(company);
+    // "Vista tradicional" makes the bar a parent window: the company's name
+    // stays under the menu and the empty work area fills the rest.
+    company->setMinimumHeight(1);  // the bar keeps its 113 pixels whatever the font
+    workspace_ = new QMdiArea(this);
+    workspace_->setObjectName("MDIClient");
+    workspace_->hide();
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(company);
+    column->addWidget(workspace_, 1);
+    setCentralWidget(central);
 
     auto makeTimer = [this](const char* name, int interval, bool single, void (TForm1::*slot)()) {
         auto* t = new QTimer(this);
@@ -219,6 +232,7 @@ void TForm1::executeAction(const QString& qname) {
             }
             case ActionKind::ToggleView:
                 fullHeight_ = actions_["Action19"]->isChecked();
+                workspace_->setVisible(fullHeight_);
                 FormResize();
                 break;
             case ActionKind::Logout:
@@ -231,8 +245,29 @@ void TForm1::executeAction(const QString& qname) {
 }
 
 void TForm1::FormResize() {
+    // The frame stays inside the work area, so the bar covers no panel and
+    // the windows placed under it do not cover it.
     const QRect area = workArea();
-    setGeometry(area.left(), area.top(), area.width(), fullHeight_ ? area.height() : kBarHeight);
+    const int frameHeight = frameGeometry().height() - height();
+    setFrameRect(this, QRect(area.left(), area.top(), area.width(),
+                             fullHeight_ ? area.height() : kBarHeight + frameHeight));
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    keepFrameInWorkArea();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // The window manager's frame is known by the time the bar is activated.
+    if (event->type() == QEvent::ActivationChange) keepFrameInWorkArea();
+}
+
+void TForm1::keepFrameInWorkArea() {
+    // The window manager frames the bar after it is shown; the bar then keeps
+    // its frame, title bar included, at the top-left of the work area.
+    if (!closing_ && !isMinimized() && frameGeometry().topLeft() != workArea().topLeft()) FormResize();
 }
 
 void TForm1::Timer1Timer() {

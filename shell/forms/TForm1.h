@@ -5,6 +5,7 @@
 // opened last, the single-instance guard and the closing sequence.
 #include <QAction>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
@@ -67,18 +68,22 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void FormCreate();
     void FormResize();
     void openForm(const char* formClass);
     void bringToFront();
+    void keepFrameInWorkArea();
 
     std::map<std::string, QAction*> actions_;
     QPointer<QWidget> visorPDF_;
     QPointer<QWidget> envioCorreo_;
     bool closing_ = false;
     bool fullHeight_ = false;
+    QMdiArea* workspace_ = nullptr;  // the work area under the menu in "Vista tradicional"
 };
 
 }  // namespace travesa::shell

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/Clock.h"
+#include "shell/MainActions.h"
 
 namespace travesa::shell {
 
@@ -37,9 +38,28 @@ TForm3::TForm3() {
     Timer1->start();
     Timer1Timer();
 
+    resize(qMax(233, MonthCalendar1->sizeHint().width() + 5), qMax(206, sizeHint().height()));
+    placeUnderMainBar();
+}
+
+void TForm3::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The frame is known once the window is on screen.
+    QTimer::singleShot(0, this, &TForm3::placeUnderMainBar);
+}
+
+void TForm3::placeUnderMainBar() {
     const QRect area = workArea();
-    const int width = qMax(233, MonthCalendar1->sizeHint().width() + 5);
-    setGeometry(area.right() - width + 1, area.top() + 86, width, qMax(206, sizeHint().height()));
+    int top = area.top() + 86;
+    if (QWidget* bar = mainBarWindow(); bar && bar->isVisible()) {
+        // The strip is the bar's menu and company line; in "Vista tradicional"
+        // the bar fills the work area and the calendar sits on its work space.
+        const QRect frame = bar->frameGeometry(), inner = bar->geometry();
+        const int stripBottom =
+            inner.top() + qMin(inner.height(), kBarHeight) + (frame.bottom() - inner.bottom());
+        top = qMax(top, stripBottom + 1);
+    }
+    move(area.right() - frameGeometry().width() + 1, top);
 }
 
 void TForm3::Timer1Timer() {

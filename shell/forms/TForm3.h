@@ -18,6 +18,13 @@ public:
 
 public slots:
     void Timer1Timer();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Flush with the right edge of the work area, under the main bar's strip.
+    void placeUnderMainBar();
 };
 
 }  // namespace travesa::shell

@@ -3,6 +3,8 @@
 #include "FormRegistry.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -20,25 +22,37 @@ TRegimenFiscalFrm::TRegimenFiscalFrm() {
     setWindowTitle(QString::fromUtf8("Régimen Fiscal"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
-    setFixedSize(376, 141);
-
     Label1 = new QLabel(QString::fromUtf8("Régimen Fiscal"), this);
     Label1->setObjectName("Label1");
-    Label1->setGeometry(16, 12, 344, 20);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName("ComboBox1");
-    ComboBox1->setGeometry(16, 34, 344, 26);
     for (const std::string& r : regimenesFiscales()) ComboBox1->addItem(QString::fromStdString(r));
     ComboBox1->setCurrentIndex(-1);
     Label2 = new QLabel("Seleccione su Régimen Fiscal, puede modificarlo posteriormente en el", this);
     Label2->setObjectName("Label2");
-    Label2->setGeometry(16, 66, 344, 18);
     Label3 = new QLabel(QString::fromUtf8("menú \"Configuración -> Avanzadas\""), this);
     Label3->setObjectName("Label3");
-    Label3->setGeometry(16, 84, 344, 18);
     Button1 = new QPushButton("Continuar", this);
     Button1->setObjectName("Button1");
-    Button1->setGeometry(270, 106, 90, 28);
+
+    // Laid out rather than placed, so the whole text shows at whatever font
+    // the platform gives; never smaller than the dialog's own 376 x 141.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 8);
+    layout->setSpacing(4);
+    layout->addWidget(Label1);
+    layout->addWidget(ComboBox1);
+    layout->addSpacing(4);
+    layout->addWidget(Label2);
+    layout->addWidget(Label3);
+    layout->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    layout->addLayout(buttons);
+    const QSize hint = layout->sizeHint();
+    setFixedSize(qMax(376, hint.width()), qMax(141, hint.height()));
+
     connect(Button1, &QPushButton::clicked, this, &TRegimenFiscalFrm::Button1Click);
 
     centerOnScreen(this);

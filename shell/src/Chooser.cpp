@@ -12,7 +12,8 @@ namespace travesa::shell {
 
 std::vector<std::string> companyEntries(Database& db) {
     std::vector<std::string> out;
-    for (const CompanyEntry& c : listCompanies(db)) out.push_back(rfcFromKey(c.key) + "->" + c.nombre);
+    // The real RFC, as the main bar shows it: a key cannot give back an "&".
+    for (const CompanyEntry& c : listCompanies(db)) out.push_back(c.rfc + "->" + c.nombre);
     return out;
 }
 
@@ -79,13 +80,15 @@ void reportStamps(const StampCheck& check, const std::string& claveEmpresa, Prom
         abrirMain();
         return;
     }
+    // Both boxes come before the next window opens, so neither lands on top
+    // of the fiscal-regime dialog or the main bar.
     prompter.message(kCaptionTimbrado, kNoStampsText, MsgIcon::Warning);
-    abrirMain();
     if (check.seriesFailed)
         prompter.message(kCaptionTimbrado,
                          "Se genero el siguiente error al tratar de conectarse al servidor: \r\n" +
                              check.lastReply,
                          MsgIcon::Warning);
+    abrirMain();
 }
 
 }  // namespace travesa::shell

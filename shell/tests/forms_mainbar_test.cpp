@@ -1,6 +1,7 @@
 // The main bar: the permission gate over every guarded action, the road of
 // "Crear Velmar", its timers, its own small forms and the closing sequence.
 #include <QLabel>
+#include <QMdiArea>
 #include <QSignalSpy>
 
 #include <set>
@@ -32,12 +33,14 @@ protected:
         addCompany(kRfc, "Comercial Uno", {"A"});
     }
 
-    // Every form the bar can open, standing in.
+    // Every form the bar can open, standing in. The bar registers the real
+    // openers when it is made, so the stand-ins come after it.
     void fakeAllForms() {
         for (const ActionDef& a : mainActions())
             if (a.kind == ActionKind::OpenForm) fakeForm(a.form);
         fakeForm(kFormVelmar);
         fakeForm(kFormKorvi);
+        if (bar) bar->refreshActions();
     }
 
     void trigger(const std::string& name) {
@@ -134,12 +137,13 @@ TEST_F(MainBarTest, ActionsWhoseFormsAreMissingAreDisabled) {
         SCOPED_TRACE(a.name);
         QAction* qa = bar->action(a.name);
         ASSERT_NE(qa, nullptr);
-        // The shell's own forms and the SAE invoicing form join the program
-        // with the main bar; the others register as their parts do.
-        static const std::set<std::string> own = {"TForm3", "TAboutMe_QXV", "TForm4", "TForm10", "TForm5",
-                                                   "TForm12", "TForm26", "TForm35", "TCorreoConfiguracion"};
-        const bool ownForm = (a.kind == ActionKind::OpenForm && own.count(a.form)) ||
-                             a.kind == ActionKind::Invoicing;
+        // The shell's own forms and the invoicing road's join the program with
+        // the main bar; the others register as their parts do.
+        static const std::set<std::string> own = {"TForm3",  "TAboutMe_QXV", "TForm4",  "TForm10",
+                                                   "TForm5",  "TForm12",      "TForm26", "TForm35",
+                                                   "TCorreoConfiguracion",    "TKORVIVelmar"};
+        const bool ownForm =
+            a.kind == ActionKind::Invoicing || (a.kind == ActionKind::OpenForm && own.count(a.form));
         if (a.kind == ActionKind::OpenForm || a.kind == ActionKind::Invoicing)
             EXPECT_EQ(qa->isEnabled(), ownForm);
         else
@@ -261,9 +265,38 @@ TEST_F(MainBarTest, OwnFormsOpenOnceAndShowTheBarAgainWhenClosed) {
     EXPECT_TRUE(bar->isVisible());
 }
 
-TEST_F(MainBarTest, ClosingSaysSoStopsOrdersAndEndsFromTheExitTimer) {
-    fakeAllForms();
+// Nothing overlaps the bar's strip and nothing floats in an empty window.
+TEST_F(MainBarTest, CalendarSitsUnderTheBarAndTheTraditionalViewKeepsTheNameOnTop) {
     bar = openBar(kRfc);
+    QCoreApplication::processEvents();
+    trigger("Action6");
+    TForm3* calendar = GlobalForm<TForm3>::instance();
+    ASSERT_NE(calendar, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(calendar->frameGeometry().intersects(bar->frameGeometry()));
+    EXPECT_EQ(calendar->frameGeometry().right(), workArea().right());
+    EXPECT_GE(calendar->frameGeometry().top(), workArea().top() + 86);
+
+    auto* name = bar->findChild<QLabel*>("LabelEmpresa");
+    auto* workspace = bar->findChild<QMdiArea*>("MDIClient");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_FALSE(workspace->isVisible());
+    trigger("Action19");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(workspace->isVisible());
+    // The name stays in the strip; the work space fills the rest.
+    EXPECT_LE(name->mapTo(bar, QPoint(0, name->height())).y(), kBarHeight);
+    EXPECT_GE(workspace->height(), bar->height() - kBarHeight);
+    trigger("Action19");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(workspace->isVisible());
+    EXPECT_EQ(bar->height(), kBarHeight);
+}
+
+TEST_F(MainBarTest, ClosingSaysSoStopsOrdersAndEndsFromTheExitTimer) {
+    bar = openBar(kRfc);
+    fakeAllForms();
     bar->close();
     EXPECT_TRUE(bar->isVisible());  // not closed at once
     EXPECT_EQ(bar->windowTitle().toStdString(),

@@ -84,6 +84,37 @@ TEST_F(StartTest, EmptyFolderWarningOutlivesTheSplash) {
     EXPECT_EQ(chooser()->ComboBox1->count(), 1);
 }
 
+// The other order: the warning is answered while the splash is still up;
+// the chooser comes when the splash ends.
+TEST_F(StartTest, EmptyFolderWarningAnsweredBeforeTheSplashEnds) {
+    ui::QtPrompter real;
+    setDefaultPrompter(&real);
+    bool answered = false;
+    QTimer answer;  // the person answers as soon as the box is up
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            answered = true;
+            answer.stop();
+            box->accept();
+        }
+    });
+    answer.start();
+    startTravesa();
+    answer.stop();
+    ASSERT_TRUE(answered);
+    TForm6* splash = GlobalForm<TForm6>::instance();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_TRUE(splash->isVisible());
+    ASSERT_NE(chooser(), nullptr);
+    EXPECT_FALSE(chooser()->isVisible());
+
+    splash->Timer1Timer();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(GlobalForm<TForm6>::instance(), nullptr);
+    EXPECT_TRUE(chooser()->isVisible());
+}
+
 TEST_F(StartTest, SplashThenChooserThenMainBar) {
     addCompany(kRfc, "Comercial Uno", {"A"});
     saveRegimen(kRfc, "ARRENDAMIENTO");
@@ -147,6 +178,7 @@ struct ChooserCase {
     std::map<std::string, std::string> replies;  // a series left out cannot be reached
     std::vector<std::string> messages;           // in order
     std::vector<bool> barBefore;                 // whether the main bar existed at each one
+                                                 // (never: every box comes before it)
 };
 
 class ChooserCaseTest : public StartTest, public ::testing::WithParamInterface<ChooserCase> {};
@@ -187,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Usted dispone de:\r\n25 timbrados para la serie A"}, {false}},
         ChooserCase{"BothFailed", kRfc, {"A", "B"},
                     {{"A", "402 - Sin timbres A"}, {"B", "402 - Sin timbres B"}},
-                    {kNone, kErr + "402 - Sin timbres B"}, {false, true}},
+                    {kNone, kErr + "402 - Sin timbres B"}, {false, false}},
         ChooserCase{"EmptySeries", kRfc, {""}, {{"", "101 - 7 / 10"}},
                     {"Usted dispone de:\r\n7 timbrados sin serie "}, {false}},
         ChooserCase{"TwoAnsweredInOrder", kRfc, {"A", "B"},
@@ -198,9 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Bienvenido a Travesa Timbrado(demo)"}, {false}},
         // The service cannot be reached: a warning, then the main forms.
         ChooserCase{"ServiceUnreachable", kRfc, {"A"}, {},
-                    {kNone, kErr + "No se pudo conectar con el servicio de timbrado"}, {false, true}},
+                    {kNone, kErr + "No se pudo conectar con el servicio de timbrado"}, {false, false}},
         ChooserCase{"BalanceThatDoesNotParse", kRfc, {"A"}, {{"A", "101 - muchos"}},
-                    {kNone, kErr + "101 - muchos"}, {false, true}},
+                    {kNone, kErr + "101 - muchos"}, {false, false}},
         ChooserCase{"NoSeries", kRfc, {}, {}, {kNone}, {false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -288,6 +320,37 @@ TEST_F(StartTest, CompanyWithoutRegimeGetsTheRegimeDialogFirst) {
     EXPECT_EQ(GlobalForm<TRegimenFiscalFrm>::instance(), dialog);
 }
 
+// A fresh company whose stamping account does not answer: both boxes come
+// one after the other, before the regime dialog opens.
+TEST_F(StartTest, FreshCompanyGetsBothStampBoxesBeforeTheRegimeDialog) {
+    addCompany(kRfc, "Comercial Uno", {"A"});  // no reply for "A": unreachable
+    fakeForm("TForm2");
+    startToChooser();
+    choose("AAA010101AAA->Comercial Uno");
+    chooser()->BitBtn1->click();
+
+    ASSERT_EQ(prompter.messages().size(), 2u);
+    EXPECT_EQ(prompter.regimeShown, (std::vector<bool>{false, false}));
+    EXPECT_EQ(prompter.barExisted, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(GlobalForm<TRegimenFiscalFrm>::instance()->isVisible());
+}
+
+// The dialog's texts show whole at the platform's font.
+TEST_F(StartTest, RegimeDialogShowsItsWholeText) {
+    enterCompanyWithoutRegime();
+    TRegimenFiscalFrm* dialog = GlobalForm<TRegimenFiscalFrm>::instance();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_GE(dialog->width(), 376);
+    EXPECT_GE(dialog->height(), 141);
+    for (QLabel* label : {dialog->Label1, dialog->Label2, dialog->Label3}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_GE(label->width(), label->sizeHint().width());
+        EXPECT_GE(label->height(), label->sizeHint().height());
+        EXPECT_TRUE(dialog->rect().contains(label->geometry()));
+    }
+    EXPECT_TRUE(dialog->rect().contains(dialog->Button1->geometry()));
+}
+
 TEST_F(StartTest, RegimeDialogClosedWithoutAChoiceStillOpensTheMainFormsOnce) {
     saveRegimen("BBB010101BBB", "INTERESES");  // another company's line
     enterCompanyWithoutRegime();
@@ -340,13 +403,15 @@ TEST_F(StartTest, StampingLibraryRefusingTheAccountStillOpensTheMainBar) {
 
 namespace {
 
-// A key cannot give back an "&" of the RFC: the service gets the real one.
-TEST_F(StartTest, CompanyWithAmpersandIsAskedAboutWithItsRealRfc) {
+// A key cannot give back an "&" of the RFC: the chooser lists the real one
+// and the service is asked about it.
+TEST_F(StartTest, CompanyWithAmpersandIsListedAndAskedAboutWithItsRealRfc) {
     addCompany("A&B010101AB1", "Ampersand", {"A"});
     saveRegimen("A_B010101AB1", "INTERESES");
     stamping.replies["A"] = "101 - 2 / 2";
     startToChooser();
-    choose("A-B010101AB1->Ampersand");
+    EXPECT_EQ(chooser()->ComboBox1->itemText(1).toStdString(), "A&B010101AB1->Ampersand");
+    choose("A&B010101AB1->Ampersand");
     chooser()->BitBtn1->click();
     ASSERT_EQ(stamping.calls.size(), 1u);
     EXPECT_EQ(stamping.calls[0].rfc, "A&B010101AB1");

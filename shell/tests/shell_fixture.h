@@ -16,6 +16,7 @@
 #include "MainForms.h"
 #include "TForm1.h"
 #include "TForm18.h"
+#include "TRegimenFiscalFrm.h"
 #include "company/CompanySchema.h"
 #include "company/Data.h"
 #include "company/Users.h"
@@ -55,12 +56,15 @@ public:
     }
 };
 
-// Records, beside each message, whether the main bar existed when it was shown.
+// Records, beside each message, whether the main bar existed and whether the
+// fiscal-regime dialog was on screen when it was shown.
 class WatchingPrompter : public ScriptedPrompter {
 public:
-    std::vector<bool> barExisted;
+    std::vector<bool> barExisted, regimeShown;
     void message(const std::string& caption, const std::string& text, MsgIcon icon) override {
         barExisted.push_back(shell::GlobalForm<shell::TForm1>::instance() != nullptr);
+        auto* regime = shell::GlobalForm<shell::TRegimenFiscalFrm>::instance();
+        regimeShown.push_back(regime && regime->isVisible());
         ScriptedPrompter::message(caption, text, icon);
     }
 };

@@ -18,6 +18,9 @@
  *   KESTROM_FAILED on failure (reason in kestromLastError()). Callers may
  *   ignore the status.
  * - Only the table-creating exports create a missing database file.
+ * - Every export, create, save or read, fails alike (KESTROM_FAILED or NULL)
+ *   when no folder is given (AppPath NULL or empty) or the folder's path is
+ *   one no system call takes (too long); kestromLastError() says which.
  * - No C++ exception leaves the library.
  * - Server and Rfc are kept for the interface; they locate nothing.
  */

@@ -27,9 +27,13 @@ public:
 inline std::string_view arg(const char* s) { return s ? std::string_view(s) : std::string_view("", 0); }
 
 // The database file `name` inside `appPath`, made absolute so no path is
-// ever read as an SQLite URI. nullopt when no folder is given.
-std::optional<std::filesystem::path> storeFile(std::string_view appPath, const char* name);
+// ever read as an SQLite URI. Every call refuses alike a folder that is not
+// given (NULL or empty) or that no system call could take (too long): a
+// StoreError that says why.
+std::filesystem::path storeFile(std::string_view appPath, const char* name);
 
+// Whether the file exists; a file that cannot be looked at (no access)
+// raises a StoreError with the reason rather than passing for missing.
 bool storeFileExists(const std::filesystem::path& file);
 
 // Opens a store file with the FOLD collation (letter case folded for

@@ -107,19 +107,13 @@ std::string prefixPattern(std::string_view prefix) {
 // ---- common ----
 
 std::optional<fs::path> StoreDB::existingFile() const {
-    auto f = file();
-    if (f && !storeFileExists(*f)) return std::nullopt;
+    fs::path f = file();
+    if (!storeFileExists(f)) return std::nullopt;
     return f;
 }
 
-fs::path StoreDB::fileToCreate() const {
-    auto f = file();
-    if (!f) throw StoreError(std::string(fileName_) + ": no folder given");
-    return *f;
-}
-
 Outcome StoreDB::createNewFile(std::initializer_list<const char*> createSql) const {
-    fs::path f = fileToCreate();
+    fs::path f = file();
     if (storeFileExists(f)) return Outcome::Skipped;
     try {
         Database db(f, OpenMode::Create);
@@ -138,7 +132,7 @@ Outcome StoreDB::createNewFile(std::initializer_list<const char*> createSql) con
 }
 
 Outcome StoreDB::createTable(const char* table, const char* createSql) const {
-    Database db(fileToCreate(), OpenMode::Create);
+    Database db(file(), OpenMode::Create);
     addFoldCollation(db);
     // Looked at before writing, so a store that may only be read still
     // answers that its table exists.

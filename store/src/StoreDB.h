@@ -20,12 +20,10 @@ protected:
     StoreDB(const char* server, const char* rfc, const char* appPath, const char* fileName)
         : AppPath(arg(appPath)), Server(arg(server)), Rfc(arg(rfc)), fileName_(fileName) {}
 
-    // The database file, or nullopt when no folder was given.
-    std::optional<std::filesystem::path> file() const { return storeFile(AppPath, fileName_); }
+    // The database file; fails when no usable folder was given.
+    std::filesystem::path file() const { return storeFile(AppPath, fileName_); }
     // The file when it exists; reads and saves do nothing without it.
     std::optional<std::filesystem::path> existingFile() const;
-    // The file for a create; fails when no folder was given.
-    std::filesystem::path fileToCreate() const;
     // Runs `createSql` in a new database file unless the file exists; a file
     // made by a failed create is removed again.
     Outcome createNewFile(std::initializer_list<const char*> createSql) const;

@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -43,17 +44,30 @@ int compareFolded(void*, int n1, const void* s1, int n2, const void* s2) {
 
 }  // namespace
 
-std::optional<fs::path> storeFile(std::string_view appPath, const char* name) {
-    if (appPath.empty()) return std::nullopt;
+fs::path storeFile(std::string_view appPath, const char* name) {
+    if (appPath.empty()) throw StoreError("AppPath: no folder given");
     std::error_code ec;
-    fs::path folder = fs::absolute(fs::path(appPath), ec);
-    if (ec) return std::nullopt;
-    return folder / name;
+    fs::path file = fs::absolute(fs::path(appPath), ec) / name;
+    if (ec) throw StoreError("AppPath: the folder cannot be made absolute: " + ec.message());
+    // The path itself is left out of these messages: it is the long part.
+    const size_t length = file.native().size();
+    if (length >= PATH_MAX)
+        throw StoreError("AppPath: the path is too long (" + std::to_string(length) +
+                         " bytes with the file name; the system takes at most " +
+                         std::to_string(PATH_MAX - 1) + ")");
+    for (const fs::path& part : file)
+        if (part.native().size() > NAME_MAX)
+            throw StoreError("AppPath: a folder name is longer than " + std::to_string(NAME_MAX) +
+                             " bytes (" + std::to_string(part.native().size()) + ")");
+    return file;
 }
 
 bool storeFileExists(const fs::path& file) {
     std::error_code ec;
-    return fs::exists(file, ec);
+    const bool exists = fs::exists(file, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+        throw StoreError(file.string() + ": " + ec.message());
+    return exists;
 }
 
 void addFoldCollation(Database& db) {

@@ -75,26 +75,33 @@ TEST(KestromLibrary, RecordLayoutIsTheSameFromC) {
     }
 }
 
-// Every read, save and list export for one folder; `empty` says whether the
-// result is the empty record or list (saves: nothing stored).
+// What an export did for one folder: gave the empty record or list (saves:
+// stored nothing and said so), failed (NULL or KESTROM_FAILED), or else.
+enum class Result { Empty, Failed, Other };
+
 struct Call {
     const char* name;
-    std::function<bool(const char* appPath)> empty;
+    std::function<Result(const char* appPath)> run;
 };
 
 template <class R>
-bool allEmpty(R* r, const std::vector<FieldSpec<R>>& fields) {
+Result record(R* r, const std::vector<FieldSpec<R>>& fields) {
     Owned<R> owned(r);
-    if (!r) return false;
+    if (!r) return Result::Failed;
     for (const auto& [name, value] : fieldsOf(*r, fields))
-        if (!value.empty()) return false;
-    return true;
+        if (!value.empty()) return Result::Other;
+    return Result::Empty;
 }
 
 template <class L>
-bool noItems(L* l) {
+Result list(L* l) {
     Owned<L> owned(l);
-    return l && l->count == 0;
+    if (!l) return Result::Failed;
+    return l->count == 0 ? Result::Empty : Result::Other;
+}
+
+Result status(int32_t s) {
+    return s == KESTROM_SKIPPED ? Result::Empty : s == KESTROM_FAILED ? Result::Failed : Result::Other;
 }
 
 std::vector<Call> everyReadAndSave() {
@@ -103,36 +110,46 @@ std::vector<Call> everyReadAndSave() {
     static const std::vector<std::string> clienteTexts(12, "x");
     return {
         {"getComprobanteByUUID",
-         [](const char* a) { return allEmpty(getComprobanteByUUID("s", "r", a, "u"), comprobanteFields()); }},
-        {"getComprobantes", [](const char* a) { return noItems(getComprobantes("s", "r", a)); }},
+         [](const char* a) { return record(getComprobanteByUUID("s", "r", a, "u"), comprobanteFields()); }},
+        {"getComprobantes", [](const char* a) { return list(getComprobantes("s", "r", a)); }},
         {"getComprobantePadreByUUID",
-         [](const char* a) { return allEmpty(getComprobantePadreByUUID("r", a, "u"), padreFields()); }},
-        {"getComprobantesPadre", [](const char* a) { return noItems(getComprobantesPadre("r", a)); }},
-        {"getComprobantesPadreByLike", [](const char* a) { return noItems(getComprobantesPadreByLike("r", a, "")); }},
+         [](const char* a) { return record(getComprobantePadreByUUID("r", a, "u"), padreFields()); }},
+        {"getComprobantesPadre", [](const char* a) { return list(getComprobantesPadre("r", a)); }},
+        {"getComprobantesPadreByLike", [](const char* a) { return list(getComprobantesPadreByLike("r", a, "")); }},
         {"getComprobantePadreBySerieFolio",
-         [](const char* a) { return allEmpty(getComprobantePadreBySerieFolio("r", a, "A", "1"), padreFields()); }},
+         [](const char* a) { return record(getComprobantePadreBySerieFolio("r", a, "A", "1"), padreFields()); }},
         {"getComprobanteParcialidadByUUID",
-         [](const char* a) { return allEmpty(getComprobanteParcialidadByUUID("r", a, "u"), parcialidadFields()); }},
-        {"getComprobantesParcialidad", [](const char* a) { return noItems(getComprobantesParcialidad("r", a)); }},
+         [](const char* a) { return record(getComprobanteParcialidadByUUID("r", a, "u"), parcialidadFields()); }},
+        {"getComprobantesParcialidad", [](const char* a) { return list(getComprobantesParcialidad("r", a)); }},
         {"getComprobantesParcialidadByPadre",
-         [](const char* a) { return noItems(getComprobantesParcialidadByPadre("r", a, "u")); }},
+         [](const char* a) { return list(getComprobantesParcialidadByPadre("r", a, "u")); }},
         {"getComprobanteParcialidadBySerieFolioPadre",
-         [](const char* a) { return noItems(getComprobanteParcialidadBySerieFolioPadre("r", a, "A", "1")); }},
-        {"saveComprobantePadre", [](const char* a) { return saveComprobantePadre("r", a, p.ptr()) == KESTROM_SKIPPED; }},
+         [](const char* a) { return list(getComprobanteParcialidadBySerieFolioPadre("r", a, "A", "1")); }},
+        {"saveComprobantePadre", [](const char* a) { return status(saveComprobantePadre("r", a, p.ptr())); }},
         {"saveComprobanteParcialidad",
-         [](const char* a) { return saveComprobanteParcialidad("r", a, q.ptr()) == KESTROM_SKIPPED; }},
+         [](const char* a) { return status(saveComprobanteParcialidad("r", a, q.ptr())); }},
         {"saveComprobante",
          [](const char* a) {
              Input<TComprobante> c(comprobanteFields(), "1");
              c.set("AppPath", a ? a : "");
-             return saveComprobante(c.ptr()) == KESTROM_SKIPPED;
+             return status(saveComprobante(c.ptr()));
          }},
         {"saveCliente",
          [](const char* a) {
              std::vector<const char*> v;
              for (const auto& t : clienteTexts) v.push_back(t.c_str());
-             return saveCliente(v.data(), 11, "s", "r", a) == KESTROM_SKIPPED;
+             return status(saveCliente(v.data(), 11, "s", "r", a));
          }},
+    };
+}
+
+std::vector<Call> everyCreate() {
+    return {
+        {"createDataBaseClientes", [](const char* a) { return status(createDataBaseClientes("s", "r", a)); }},
+        {"createTableComprobante", [](const char* a) { return status(createTableComprobante("s", "r", a)); }},
+        {"createTableComprobantePadre", [](const char* a) { return status(createTableComprobantePadre("r", a)); }},
+        {"createTableComprobanteParcialidad",
+         [](const char* a) { return status(createTableComprobanteParcialidad("r", a)); }},
     };
 }
 
@@ -142,14 +159,45 @@ TEST(KestromLibrary, AFolderWithoutTheStoreGivesEmptyResultsAndCreatesNothing) {
     travesa::test::TempDir dir;
     const std::string empty = dir.path().string();
     const std::string missing = (dir.path() / "missing").string();
-    for (const char* appPath : {empty.c_str(), missing.c_str(), "", static_cast<const char*>(nullptr)}) {
+    for (const char* appPath : {empty.c_str(), missing.c_str()}) {
         for (const auto& call : everyReadAndSave()) {
-            SCOPED_TRACE(std::string(call.name) + " in " + (appPath ? appPath : "<NULL>"));
-            EXPECT_TRUE(call.empty(appPath));
+            SCOPED_TRACE(std::string(call.name) + " in " + appPath);
+            EXPECT_EQ(call.run(appPath), Result::Empty);
             EXPECT_STREQ(kestromLastError(), "");
         }
     }
     EXPECT_EQ(kestromCountFromC(missing.c_str()), 0);
+    EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+// No folder (NULL or empty), or one no system call can take: every export,
+// create, save or read, fails alike with the same reason, and the reason of
+// a path that is too long says so rather than repeating the path.
+TEST(KestromLibrary, NoUsableFolderFailsEveryCallAlike) {
+    travesa::test::TempDir dir;
+    const std::string tooLong = (dir.path() / std::string(5000, 'a')).string();
+    const std::string longName = (dir.path() / std::string(300, 'b')).string();
+    struct Case {
+        const char* what;
+        const char* appPath;
+        std::string reason;
+    } cases[] = {
+        {"NULL", nullptr, "AppPath: no folder given"},
+        {"empty", "", "AppPath: no folder given"},
+        {"path too long", tooLong.c_str(), "AppPath: the path is too long"},
+        {"folder name too long", longName.c_str(), "AppPath: a folder name is longer than 255 bytes"},
+    };
+    std::vector<Call> calls = everyReadAndSave();
+    for (const Call& c : everyCreate()) calls.push_back(c);
+    for (const auto& c : cases) {
+        for (const auto& call : calls) {
+            SCOPED_TRACE(std::string(call.name) + " with " + c.what);
+            EXPECT_EQ(call.run(c.appPath), Result::Failed);
+            const std::string error = kestromLastError();
+            EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error.substr(0, 200);
+            EXPECT_LT(error.size(), 200u);
+        }
+    }
     EXPECT_TRUE(filesIn(dir.path()).empty());
 }
 

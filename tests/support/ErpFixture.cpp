@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 
+#include "core/FileIO.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
 
@@ -212,12 +212,7 @@ std::string ErpFixture::scalar(const std::string& sql) const {
     return out;
 }
 
-std::string ErpFixture::contents() const {
-    std::ifstream in(file(), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string ErpFixture::contents() const { return readFile(file()); }
 
 const std::vector<ErpFixture::StoredQuery>& ErpFixture::queries() {
     static const std::vector<StoredQuery> q = {

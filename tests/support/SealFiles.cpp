@@ -82,7 +82,7 @@ std::string makeCertificateDer(EVP_PKEY* key, const std::string& serialHex, Time
     X509_NAME* subject = X509_NAME_new();
     addName(subject, NID_commonName, o.name);
     addName(subject, NID_organizationName, o.name);
-    addName(subject, NID_x500UniqueIdentifier, o.rfc);
+    if (!o.rfc.empty()) addName(subject, NID_x500UniqueIdentifier, o.rfc);
     X509_set_subject_name(x, subject);
     X509_NAME_free(subject);
     X509_NAME* issuer = X509_NAME_new();

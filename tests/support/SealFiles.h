@@ -27,6 +27,8 @@ struct SealOptions {
     // Raw serial as hexadecimal; when set it replaces the one made of `number`.
     std::optional<std::string> serialHex;
     std::string password = "12345678a";
+    // The subject's x500UniqueIdentifier, as the tax authority writes it:
+    // "RFC" or "RFC / representative's RFC"; empty: the certificate has none.
     std::string rfc = "AAA010101AAA";
     std::string name = "Comercial de Prueba SA de CV";
     // Validity, UTC. Defaults: from 2 years ago to 2 years ahead.

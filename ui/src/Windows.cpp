@@ -17,4 +17,11 @@ void centerOnScreen(QWidget* window, bool wholeScreen) {
     window->move(area.center() - window->rect().center());
 }
 
+void setFrameRect(QWidget* window, const QRect& outer) {
+    const QRect frame = window->frameGeometry(), inner = window->geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                           frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    window->setGeometry(outer.marginsRemoved(margins));
+}
+
 }  // namespace travesa::ui

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QInputDialog>
@@ -13,12 +14,14 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 
 #include "support/QtApp.h"
 #include "support/TempProgramFolder.h"
 #include "ui/QtPrompter.h"
 #include "ui/SingleInstance.h"
+#include "ui/Translations.h"
 
 using namespace travesa;
 
@@ -135,3 +138,26 @@ TEST(SingleInstanceTest, FolderWithoutRoomForTheLockRunsUnguarded) {
 }
 
 }  // namespace
+
+// Standard buttons and dialogs speak Spanish once the translation is in;
+// installing it twice adds nothing.
+TEST(TranslationsTest, QtsOwnTextsSpeakSpanish) {
+    QApplication& a = app();
+    ui::installSpanishTranslation(a);
+    ui::installSpanishTranslation(a);
+    const auto translators = a.findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(translators.size(), 1);
+    auto tr = [](const char* context, const char* text) {
+        return QCoreApplication::translate(context, text).toStdString();
+    };
+    EXPECT_EQ(tr("QPlatformTheme", "Cancel"), "Cancelar");
+    EXPECT_EQ(tr("QFileDialog", "File &name:"), "&Nombre de fichero:");
+
+    QMessageBox box(QMessageBox::Question, "t", "x", QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&').toStdString(), "No");
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&').toStdString(), "Sí");
+
+    // The other tests of this binary see Qt's own texts.
+    QApplication::removeTranslator(translators.front());
+    delete translators.front();
+}

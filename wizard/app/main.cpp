@@ -3,12 +3,14 @@
 #include <QApplication>
 
 #include "ui/QtPrompter.h"
+#include "ui/Translations.h"
 #include "core/Clock.h"
 #include "wizard/Setup.h"
 #include "wizardkorvi.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    travesa::ui::installSpanishTranslation(app);
     QApplication::setApplicationName(QString::fromUtf8(travesa::wizard::Dedovaz_Idovude));
 
     travesa::ui::QtPrompter prompter;

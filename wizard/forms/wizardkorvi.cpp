@@ -35,6 +35,15 @@ const char* kHintZona =
     "la tasa de IVA\r\nadecuado.";
 const char* kHintBrowse = "Busque la localizacion de sus sellos para facturación electrónica.";
 
+// A field filled by the form only: read-only, and drawn so (the window's
+// colour in place of the typing field's white).
+void showReadOnly(QLineEdit* edit) {
+    edit->setReadOnly(true);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    edit->setPalette(palette);
+}
+
 QWizardPage* newPage(const char* name, const QString& title, const QString& subTitle) {
     auto* page = new QWizardPage;
     page->setObjectName(name);
@@ -110,9 +119,14 @@ void TForm1::FormCreate() {
         columns->addLayout(left);
         columns->addLayout(right);
 
+        // The summary has a place of its own, four lines high whatever it
+        // holds, so the fields above it stay put while the person types.
         LabelResumen = new QLabel;
         LabelResumen->setObjectName("LabelResumen");
         LabelResumen->setTextFormat(Qt::PlainText);
+        LabelResumen->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        LabelResumen->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        LabelResumen->setFixedHeight(LabelResumen->fontMetrics().lineSpacing() * 4 + 2);
 
         RadioButton1 = new QRadioButton(q("Resto del país"));
         RadioButton1->setObjectName("RadioButton1");
@@ -143,7 +157,8 @@ void TForm1::FormCreate() {
                              const char* hint, QLineEdit*& edit, QPushButton*& button) {
             edit = new QLineEdit;
             edit->setObjectName(editName);
-            edit->setReadOnly(true);
+            showReadOnly(edit);
+            edit->setPlaceholderText(q("Elija el archivo con \"...\""));
             edit->setToolTip(q(hint));
             button = new QPushButton(q("..."));
             button->setObjectName(buttonName);
@@ -166,7 +181,7 @@ void TForm1::FormCreate() {
                   Edit3, BitBtn3);
         Edit4 = new QLineEdit;
         Edit4->setObjectName("Edit4");
-        Edit4->setReadOnly(true);
+        showReadOnly(Edit4);
         Edit4->setToolTip(q("Numero de serie del sello de facturación a usar."));
         form->addRow(q("Serie del certificado:"), Edit4);
         DateTimePicker1 = new QDateEdit;
@@ -293,12 +308,10 @@ bool TForm1::JvWizardInteriorPage1NextButtonClick() {
 }
 
 void TForm1::JvWizardInteriorPage2Page() {
+    // The seal files, password and number chosen before stay when the
+    // person comes back to this page.
     BitBtn2->setEnabled(true);
     BitBtn3->setEnabled(true);
-    Edit1->clear();
-    Edit2->clear();
-    Edit3->clear();
-    Edit4->clear();
 }
 
 void TForm1::BitBtn2Click() {
@@ -320,7 +333,8 @@ void TForm1::BitBtn3Click() {
 }
 
 bool TForm1::JvWizardInteriorPage2NextButtonClick() {
-    return checkSealPage(s(Edit1->text()), s(Edit2->text()), s(Edit3->text()), prompter_);
+    return checkSealPage(s(Edit1->text()), s(Edit2->text()), s(Edit3->text()), s(EditRFC->text()),
+                         prompter_);
 }
 
 void TForm1::JvWizardInteriorPage3Page() {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include "company/CompanySchema.h"
@@ -17,7 +18,6 @@
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
 #include "cfdi/SealCrypto.h"
-#include "cfdi/Signer.h"
 #include "wizard/Signer.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +82,41 @@ bool copySealFiles(const std::vector<std::pair<std::string, unsigned>>& sources,
     return false;
 }
 
+struct Fault {
+    std::string text;
+    MsgIcon icon = MsgIcon::Warning;
+};
+
+// The first fault of the seal files for the company `rfc` (its stored form
+// checked already, or empty to pass over the RFC); the certificate when
+// there is none. Seals made with a key that is not the certificate's, or
+// under another RFC, could never be stamped.
+std::variant<Fault, SealCertificate> checkSealFiles(const std::string& keyPath,
+                                                    const std::string& password,
+                                                    const std::string& cerPath,
+                                                    const std::string& rfc) {
+    if (trim(keyPath).empty()) return Fault{kMsgFaltaLlave};
+    std::optional<SealKey> key;
+    try {
+        key = SealKey::load(keyPath, password);
+    } catch (const SignerError& e) {
+        return Fault{e.what()};  // the file cannot be read: says which
+    }
+    if (!key) return Fault{kMsgPasswordIncorrecto};
+    if (trim(cerPath).empty()) return Fault{kMsgFaltaCertificado};
+    std::optional<SealCertificate> cert;
+    try {
+        cert = SealCertificate::load(cerPath);
+    } catch (const SignerError&) {
+    }
+    if (!cert) return Fault{kMsgCertificado, MsgIcon::Error};
+    if (!key->matches(*cert)) return Fault{kMsgLlaveAjena};
+    const std::string certRfc = cert->rfc();
+    if (!rfc.empty() && !certRfc.empty() && certRfc != rfc)
+        return Fault{otherRfcMessage(certRfc, rfc)};
+    return *std::move(cert);
+}
+
 bool hasMatriz(Database& db, const std::string& table) {
     Statement st = db.prepare("SELECT 1 FROM " + quoteIdentifier(table) +
                               " WHERE upper(sucname) = ? LIMIT 1");
@@ -106,6 +141,11 @@ std::string copyErrorMessage() {
 
 std::string doneMessage() {
     return std::string(NombreProducto) + " fue configurado. Abra " + NombreProducto;
+}
+
+std::string otherRfcMessage(const std::string& certificateRfc, const std::string& companyRfc) {
+    return "El certificado es del RFC " + certificateRfc + " y la empresa tiene el RFC " +
+           companyRfc + ". Elija el sello de la empresa.";
 }
 
 std::optional<std::string> normalizeRfc(std::string_view typed) {
@@ -211,15 +251,13 @@ CertificateReading readCertificate(const std::string& cerPath, Prompter& prompte
 }
 
 bool checkSealPage(const std::string& keyPath, const std::string& password,
-                   const std::string& cerPath, Prompter& prompter) {
-    TSigner signer(prompter);
-    signer.setArchivoKey(keyPath);
-    signer.setPassword(password);
-    if (signer.checkPassword() == "FALSE") {
-        warn(prompter, kMsgPasswordIncorrecto);
+                   const std::string& cerPath, const std::string& rfc, Prompter& prompter) {
+    auto checked = checkSealFiles(keyPath, password, cerPath, normalizeRfc(rfc).value_or(""));
+    if (const Fault* fault = std::get_if<Fault>(&checked)) {
+        warn(prompter, fault->text, fault->icon);
         return false;
     }
-    return cerPath.size() > 4;
+    return true;
 }
 
 void prepareProgramFolder() {
@@ -244,28 +282,12 @@ bool setupCompany(const CompanySetup& data, const Clock& clock, Prompter& prompt
             warn(prompter, *fault);
             return false;
         }
-        if (!CheckKeyPassword(data.archivoKey, data.password)) {
-            warn(prompter, kMsgPasswordIncorrecto);
+        auto checked = checkSealFiles(data.archivoKey, data.password, data.archivoCer, *rfc);
+        if (const Fault* fault = std::get_if<Fault>(&checked)) {
+            warn(prompter, fault->text, fault->icon);
             return false;
         }
-        std::optional<SealCertificate> cert;
-        try {
-            cert = SealCertificate::load(data.archivoCer);
-        } catch (const SignerError&) {
-        }
-        if (!cert) {
-            warn(prompter, kMsgCertificado, MsgIcon::Error);
-            return false;
-        }
-        std::optional<SealKey> sealKey;
-        try {
-            sealKey = SealKey::load(data.archivoKey, data.password);
-        } catch (const SignerError&) {
-        }
-        if (!sealKey || !sealKey->matches(*cert)) {
-            warn(prompter, kMsgLlaveAjena);
-            return false;
-        }
+        const SealCertificate* cert = std::get_if<SealCertificate>(&checked);
 
         const std::string key = companyKey(*rfc);
         const std::string serie = *normalizeSerie(data.serie);

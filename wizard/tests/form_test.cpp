@@ -12,6 +12,8 @@
 #include <QWizardPage>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "company/CompanySchema.h"
 #include "core/Constants.h"
@@ -154,14 +156,13 @@ TEST_F(WizardForm, RunThroughThePages) {
     for (const char* key : {"ñ", "1", "a"}) type(serie, QString::fromUtf8(key));
     EXPECT_EQ(serie->text(), QString::fromUtf8("ÑA"));
 
-    // Going back to page 2 empties the seal fields.
+    // Going back to page 2 keeps what was chosen there.
     f.back();
     ASSERT_EQ(f.currentId(), TForm1::Page2);
-    for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4"})
-        EXPECT_TRUE(child<QLineEdit>(f, name)->text().isEmpty()) << name;
-    f.next();
-    EXPECT_EQ(f.currentId(), TForm1::Page2);
-    chooseSeals(f, seal.password);
+    EXPECT_EQ(child<QLineEdit>(f, "Edit1")->text().toStdString(), seal.key.string());
+    EXPECT_EQ(child<QLineEdit>(f, "Edit2")->text().toStdString(), seal.password);
+    EXPECT_EQ(child<QLineEdit>(f, "Edit3")->text().toStdString(), seal.cer.string());
+    EXPECT_EQ(child<QLineEdit>(f, "Edit4")->text().toStdString(), seal.number);
     f.next();
     ASSERT_EQ(f.currentId(), TForm1::Page3);
 
@@ -217,6 +218,89 @@ TEST_F(WizardForm, FailedFinishLeavesTheWizardUsable) {
     f.button(QWizard::FinishButton)->click();
     EXPECT_TRUE(f.configured());
     EXPECT_FALSE(f.isVisible());
+}
+
+// The seal page lets nobody on while its files cannot serve the company:
+// each fault keeps the page with its own message, and nothing is written.
+TEST_F(WizardForm, SealPageKeepsThePersonUntilItsFilesAreValid) {
+    test::TempDir other;
+    const test::SealFiles garbage = test::makeSealFiles(
+        other / "basura", {.variant = test::SealVariant::GarbageCertificate});
+    const test::SealFiles otherKey =
+        test::makeSealFiles(other / "ajena", {.variant = test::SealVariant::OtherKey});
+    const test::SealFiles otherRfc =
+        test::makeSealFiles(other / "rfc", {.rfc = "BBB010101BBB / BBBB800101BB1"});
+
+    TForm1 f(prompter, clock);
+    f.show();
+    f.next();
+    fillPage1(f, "aaa010101aaa");
+    f.next();
+    ASSERT_EQ(f.currentId(), TForm1::Page2);
+    for (const char* name : {"Edit1", "Edit3", "Edit4"})
+        EXPECT_TRUE(child<QLineEdit>(f, name)->isReadOnly()) << name;
+
+    struct Case {
+        const char* what;
+        std::optional<std::string> key, cer;  // chosen through "..."
+        std::string message;
+    } cases[] = {
+        {"no key chosen", std::nullopt, std::nullopt, kMsgFaltaLlave},
+        {"no certificate chosen", seal.key.string(), std::nullopt, kMsgFaltaCertificado},
+        {"corrupt certificate", seal.key.string(), garbage.cer.string(), kMsgCertificado},
+        {"key of another certificate", otherKey.key.string(), seal.cer.string(), kMsgLlaveAjena},
+        {"certificate of another RFC", seal.key.string(), otherRfc.cer.string(),
+         otherRfcMessage("BBB010101BBB", "AAA010101AAA")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        child<QLineEdit>(f, "Edit1")->clear();
+        child<QLineEdit>(f, "Edit3")->clear();
+        if (c.key) {
+            prompter.files.push_back(*c.key);
+            child<QPushButton>(f, "BitBtn2")->click();
+        }
+        if (c.cer) {
+            prompter.files.push_back(*c.cer);
+            child<QPushButton>(f, "BitBtn3")->click();
+        }
+        child<QLineEdit>(f, "Edit2")->setText(QString::fromStdString(seal.password));
+        prompter.shown.clear();
+        f.next();
+        EXPECT_EQ(f.currentId(), TForm1::Page2);
+        ASSERT_FALSE(prompter.messages().empty());
+        EXPECT_EQ(prompter.messages().back(), c.message);
+    }
+    Database db(companyDatabasePath());
+    EXPECT_TRUE(listCompanies(db).empty());
+    EXPECT_TRUE(fs::is_empty(program / "certikey"));
+
+    chooseSeals(f, seal.password);
+    f.next();
+    EXPECT_EQ(f.currentId(), TForm1::Page3);
+}
+
+// Typing into page 1 fills the summary without moving the fields.
+TEST_F(WizardForm, PageOneFieldsStayPutWhileTheSummaryGrows) {
+    TForm1 f(prompter, clock);
+    f.show();
+    f.next();
+    QApplication::processEvents();
+    std::vector<std::pair<QLineEdit*, QRect>> fields;
+    for (QLineEdit* e : f.currentPage()->findChildren<QLineEdit*>())
+        fields.push_back({e, QRect(e->mapTo(&f, QPoint(0, 0)), e->size())});
+    ASSERT_GE(fields.size(), 11u);
+    const QRect summary = child<QLabel>(f, "LabelResumen")->geometry();
+
+    fillPage1(f, "aaa010101aaa");
+    set(f, "EditRazonSocial", std::string(50, 'M').c_str());
+    set(f, "EditColonia", std::string(200, 'W').c_str());
+    QApplication::processEvents();
+    for (const auto& [edit, rect] : fields)
+        EXPECT_EQ(QRect(edit->mapTo(&f, QPoint(0, 0)), edit->size()), rect)
+            << edit->objectName().toStdString();
+    EXPECT_EQ(child<QLabel>(f, "LabelResumen")->geometry(), summary);
+    EXPECT_EQ(f.size(), QSize(673, 405));
 }
 
 TEST_F(WizardForm, CancelClosesWithoutWritingACompany) {

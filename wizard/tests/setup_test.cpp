@@ -218,6 +218,8 @@ TEST_F(SetupTest, FinishingTwiceAddsNothingAndRewritesTheRate) {
 TEST_F(SetupTest, RfcWithAmpersandNamesTablesWithUnderscore) {
     CompanySetup d = company();
     d.rfc = "a&b010101ab1";
+    const auto own = test::makeSealFiles(sealDir / "amp", {.rfc = "A&B010101AB1"});
+    d.archivoCer = own.cer.string();
     ASSERT_TRUE(setupCompany(d, clock, prompter));
 
     Rows empresas = readTable("dbempresas");
@@ -255,12 +257,13 @@ TEST_F(SetupTest, VatRateByZoneBeforeAndAfter2010) {
 
 TEST_F(SetupTest, WrongPasswordStopsOnTheSealPageAndWritesNothing) {
     ScriptedPrompter page;
-    EXPECT_FALSE(checkSealPage(seal.key.string(), "otra", seal.cer.string(), page));
+    const std::string rfc = "AAA010101AAA";
+    EXPECT_FALSE(checkSealPage(seal.key.string(), "otra", seal.cer.string(), rfc, page));
     EXPECT_EQ(page.messages(), std::vector<std::string>{kMsgPasswordIncorrecto});
     // The right password passes only once a certificate was chosen.
-    EXPECT_TRUE(checkSealPage(seal.key.string(), seal.password, seal.cer.string(), page));
-    EXPECT_FALSE(checkSealPage(seal.key.string(), seal.password, "", page));
-    EXPECT_EQ(page.messages().size(), 1u);
+    EXPECT_TRUE(checkSealPage(seal.key.string(), seal.password, seal.cer.string(), rfc, page));
+    EXPECT_FALSE(checkSealPage(seal.key.string(), seal.password, "", rfc, page));
+    EXPECT_EQ(page.messages(), (std::vector<std::string>{kMsgPasswordIncorrecto, kMsgFaltaCertificado}));
 
     CompanySetup d = company();
     d.password = "otra";
@@ -291,7 +294,9 @@ TEST_F(SetupTest, BadValuesAreRefusedBeforeAnythingIsWritten) {
         {"no certificate", [](CompanySetup& d) { d.archivoCer = "/nonexistent/x.cer"; },
          kMsgCertificado},
         {"key file missing", [](CompanySetup& d) { d.archivoKey = "/nonexistent/x.key"; },
-         kMsgPasswordIncorrecto},
+         "No se pudo leer la llave: /nonexistent/x.key"},
+        {"no key chosen", [](CompanySetup& d) { d.archivoKey = ""; }, kMsgFaltaLlave},
+        {"no certificate chosen", [](CompanySetup& d) { d.archivoCer = " "; }, kMsgFaltaCertificado},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -301,6 +306,45 @@ TEST_F(SetupTest, BadValuesAreRefusedBeforeAnythingIsWritten) {
         EXPECT_FALSE(setupCompany(d, clock, p));
         EXPECT_EQ(p.messages(), std::vector<std::string>{c.message});
         expectNothingWritten();
+    }
+}
+
+// A key that is not the certificate's, or a certificate of another RFC,
+// would give seals that are never stamped: refused before anything is
+// written. The RFC is the first one the certificate names; a certificate
+// naming none is taken as before.
+TEST_F(SetupTest, SealFilesOfAnotherCertificateOrRfcAreRefused) {
+    const auto otherKey = test::makeSealFiles(sealDir / "ajena", {.variant = test::SealVariant::OtherKey});
+    struct Case {
+        const char* what;
+        std::string cerRfc;  // the certificate's x500UniqueIdentifier
+        bool otherKey;
+        std::string message;  // empty: accepted
+    } cases[] = {
+        {"key of another certificate", "AAA010101AAA", true, kMsgLlaveAjena},
+        {"another RFC", "BBB010101BBB", false, otherRfcMessage("BBB010101BBB", "AAA010101AAA")},
+        {"the representative's RFC is the company's", "BBB010101BBB / AAA010101AAA", false,
+         otherRfcMessage("BBB010101BBB", "AAA010101AAA")},
+        {"company and representative", "AAA010101AAA / BBBB800101BB1", false, ""},
+        {"no RFC in the certificate", "", false, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramFolder fresh;
+        const auto files = test::makeSealFiles(sealDir / std::to_string(++n), {.rfc = c.cerRfc});
+        CompanySetup d = company();
+        d.archivoCer = files.cer.string();
+        d.archivoKey = (c.otherKey ? otherKey.key : files.key).string();
+        ScriptedPrompter p;
+        EXPECT_EQ(setupCompany(d, clock, p), c.message.empty());
+        if (c.message.empty()) {
+            EXPECT_TRUE(p.shown.empty());
+            continue;
+        }
+        EXPECT_EQ(p.messages(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(readTable("dbempresas").rows.empty());
+        EXPECT_FALSE(fs::exists(fresh / "certikey" / files.cer.filename()));
     }
 }
 
@@ -528,7 +572,6 @@ TEST_F(SetupTest, BadSealFilesAreRefusedAndNothingWritten) {
         {"key opens with another password", test::SealVariant::WrongPassword, kMsgPasswordIncorrecto},
         {"key file is no key", test::SealVariant::GarbageKey, kMsgPasswordIncorrecto},
         {"certificate file is no certificate", test::SealVariant::GarbageCertificate, kMsgCertificado},
-        {"key of another certificate", test::SealVariant::OtherKey, kMsgLlaveAjena},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -47,6 +47,11 @@ public:
     std::string number() const { return certificateNumberFromSerial(serialHex()); }
     TimePoint notBefore() const;
     TimePoint notAfter() const;
+    // The holder's RFC as the tax authority writes it in the subject's
+    // x500UniqueIdentifier (2.5.4.45): "RFC" or "RFC / representative's RFC",
+    // of which this is the first, trimmed. Empty when the certificate
+    // carries none.
+    std::string rfc() const;
     // True when `selloBase64` is an RSA-SHA1 signature of `data` made with
     // this certificate's key.
     bool verifySha1(std::string_view data, std::string_view selloBase64) const;

@@ -52,6 +52,8 @@ const char* const kNotUtf8 = "302 - El comprobante no está codificado en UTF-8"
 const char* const kTooOld =
     "401 - El comprobante tiene más de 72 horas; no se timbra pasadas 75 horas desde su generación";
 const char* const kNoStamps = "402 - No hay timbres disponibles para el RFC y la serie";
+const char* const kBadRfc = "307 - El RFC no tiene la forma de un RFC";
+const char* const kBadSerie = "308 - La serie no es válida: a lo más 10 caracteres imprimibles";
 
 std::mutex g_mutex;
 
@@ -147,20 +149,33 @@ void makeStampingIdentity(const fs::path& cerPath, const fs::path& keyPath) {
 }
 
 struct Identity {
-    PkeyPtr key;
+    EVP_PKEY* key;  // owned by the cache below
     std::string number;
 };
 
-// The caller holds the folder lock.
+// The caller holds the folder lock. The key is read once per folder and
+// kept while its file stays the same: reading and preparing an RSA key costs
+// more than the signature made with it.
 Identity loadIdentity(const fs::path& folder) {
     fs::path cerPath = folder / "navolt.cer", keyPath = folder / "navolt.key";
     if (!fs::exists(cerPath) || !fs::exists(keyPath)) makeStampingIdentity(cerPath, keyPath);
-    std::string pem = readFile(keyPath);
-    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-    PkeyPtr key(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr));
-    BIO_free(bio);
-    if (!key) throw Failure("501 - La llave de timbrado no se pudo leer");
-    return {std::move(key), kStampCertNumber};
+    static std::mutex mutex;
+    static fs::path cachedPath;
+    static fs::file_time_type cachedStamp;
+    static PkeyPtr cachedKey;
+    std::lock_guard<std::mutex> hold(mutex);
+    const fs::file_time_type stamp = fs::last_write_time(keyPath);
+    if (!cachedKey || cachedPath != keyPath || cachedStamp != stamp) {
+        std::string pem = readFile(keyPath);
+        BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+        PkeyPtr key(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr));
+        BIO_free(bio);
+        if (!key) throw Failure("501 - La llave de timbrado no se pudo leer");
+        cachedKey = std::move(key);
+        cachedPath = keyPath;
+        cachedStamp = stamp;
+    }
+    return {cachedKey.get(), kStampCertNumber};
 }
 
 // --- balances and stamps already given ---------------------------------------
@@ -189,14 +204,15 @@ public:
         }
     }
 
-    // Makes sure the RFC and series have a balance row; returns (left, total).
+    // The balance of an RFC and series, (left, total). One that never spent
+    // a stamp has the initial balance and no row: queries alone store nothing.
     std::pair<long long, long long> balance(const std::string& rfc, const std::string& serie) {
-        long long initial = IniFile(folder_ / "navolt.ini").readInteger("Saldos", "Inicial", 100);
-        Stmt ins(db_, "INSERT OR IGNORE INTO saldos (rfc, serie, disponibles, asignados) VALUES (?, ?, ?, ?)");
-        ins.text(1, rfc).text(2, serie).integer(3, initial).integer(4, initial).run();
         Stmt sel(db_, "SELECT disponibles, asignados FROM saldos WHERE rfc = ? AND serie = ?");
         sel.text(1, rfc).text(2, serie);
-        if (sqlite3_step(sel.s) != SQLITE_ROW) throw Failure("501 - Saldo no encontrado");
+        if (sqlite3_step(sel.s) != SQLITE_ROW) {
+            const long long initial = initialBalance();
+            return {initial, initial};
+        }
         return {sqlite3_column_int64(sel.s, 0), sqlite3_column_int64(sel.s, 1)};
     }
 
@@ -216,6 +232,11 @@ public:
         exec("BEGIN IMMEDIATE");
         try {
             if (charge) {
+                // The first stamp spent gives the RFC and series their row.
+                const long long initial = initialBalance();
+                Stmt ins(db_, "INSERT OR IGNORE INTO saldos (rfc, serie, disponibles, asignados) "
+                              "VALUES (?, ?, ?, ?)");
+                ins.text(1, rfc).text(2, serie).integer(3, initial).integer(4, initial).run();
                 Stmt upd(db_, "UPDATE saldos SET disponibles = disponibles - 1 "
                               "WHERE rfc = ? AND serie = ? AND disponibles > 0");
                 upd.text(1, rfc).text(2, serie).run();
@@ -236,6 +257,10 @@ public:
     }
 
 private:
+    long long initialBalance() const {
+        return IniFile(folder_ / "navolt.ini").readInteger("Saldos", "Inicial", 100);
+    }
+
     struct Stmt {
         sqlite3_stmt* s = nullptr;
         Stmt(sqlite3* db, const char* sql) {
@@ -273,6 +298,23 @@ bool isRfcForm(const std::string& rfc) {
 
 void checkAccount(const std::string& user, const std::string& password) {
     if (!isRfcForm(user) || password.empty()) throw Failure(kBadUser);
+}
+
+std::string withoutDashes(std::string s);
+
+// The RFC and series a balance belongs to, checked before they reach the
+// ledger: an RFC of the RFC's form (dashes allowed) and a series of at most
+// ten printable characters, as the company's series table keeps them.
+std::string checkedRfc(const std::string& sent) {
+    std::string rfc = withoutDashes(sent);
+    if (!isRfcForm(rfc)) throw Failure(kBadRfc);
+    return rfc;
+}
+
+void checkSerie(const std::string& serie) {
+    bool ok = isValidUtf8(serie) && utf8ToUtf32(serie).size() <= 10;
+    for (unsigned char c : serie) ok = ok && c >= 0x20 && c != 0x7F;
+    if (!ok) throw Failure(kBadSerie);
 }
 
 std::string withoutDashes(std::string s) {
@@ -375,6 +417,7 @@ std::string insertStamp(const std::string& text, const XmlElement& root, const s
 std::string stamp(const std::string& user, const std::string& password, const std::string& rfcSent,
                   const std::string& serie, const std::string& cfdi, bool production) {
     checkAccount(user, password);
+    checkSerie(serie);
     if (!isValidUtf8(cfdi)) throw Failure(kNotUtf8);
 
     XmlDocument doc;
@@ -441,7 +484,7 @@ std::string stamp(const std::string& user, const std::string& password, const st
     const std::string fechaTimbrado = formatIsoDateTime(toLocal(now));
     const std::string cadenaTfd =
         "||1.0|" + uuid + "|" + fechaTimbrado + "|" + sello + "|" + id.number + "||";
-    const std::string selloSat = signSha1(id.key.get(), cadenaTfd);
+    const std::string selloSat = signSha1(id.key, cadenaTfd);
     const std::string tfd =
         "<tfd:TimbreFiscalDigital xmlns:tfd=\"" + std::string(kTfdNs) +
         "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" +
@@ -475,11 +518,13 @@ extern "C" {
 char* obtieneTimbre(const char* user, const char* password, const char* rfc, const char* serie) {
     return guarded([&] {
         checkAccount(safe(user), safe(password));
+        const std::string rfcChecked = checkedRfc(safe(rfc));
+        checkSerie(safe(serie));
         const fs::path folder = stateFolder();
         fs::create_directories(folder);
         FolderLock lock(folder);
         Ledger ledger(folder);
-        auto [left, total] = ledger.balance(withoutDashes(safe(rfc)), safe(serie));
+        auto [left, total] = ledger.balance(rfcChecked, safe(serie));
         return "101 - " + std::to_string(left) + " / " + std::to_string(total);
     });
 }

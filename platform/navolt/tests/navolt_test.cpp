@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "core/Clock.h"
+#include "core/Database.h"
 #include "core/Encoding.h"
 #include "core/FileIO.h"
 #include "core/Format.h"
@@ -247,4 +248,53 @@ TEST_F(Navolt, NullArgumentsAreRefusedNotCrashed) {
     const std::string r = reply(pruebaCFDIs(nullptr, nullptr, nullptr, nullptr, nullptr));
     EXPECT_NE(r.substr(0, 3), "101");
     navoltFree(nullptr);
+}
+
+namespace {
+
+long long saldoRows(const fs::path& state) {
+    if (!fs::exists(state / "saldos.db")) return 0;
+    travesa::Database db(state / "saldos.db");
+    travesa::Statement st = db.prepare("SELECT count(*) FROM saldos");
+    st.step();
+    return st.integer(0);
+}
+
+}  // namespace
+
+// Balance queries alone never grow the service's ledger: the account and
+// the RFC's form are checked first, an unknown RFC gets the initial balance
+// without a row, and the row appears only when a stamp is spent.
+TEST_F(Navolt, BalanceQueriesStoreNothingUntilAStampIsSpent) {
+    const std::string huge(1 << 20, 'A');
+    struct Case {
+        const char* what;
+        const char* rfc;
+        const char* serie;
+        const char* fragment;  // of the error reply
+    } refused[] = {
+        {"no RFC", nullptr, "A", "307 - "},
+        {"empty RFC", "", "A", "307 - "},
+        {"SQL text", "x'); DROP TABLE saldos; --", "A", "307 - "},
+        {"1 MB RFC", huge.c_str(), "A", "307 - "},
+        {"1 MB series", "AAA010101AAA", huge.c_str(), "308 - "},
+        {"series with a line break", "AAA010101AAA", "A\nB", "308 - "},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        const std::string r = reply(obtieneTimbre(kUser.c_str(), kPass.c_str(), c.rfc, c.serie));
+        EXPECT_EQ(r.rfind(c.fragment, 0), 0u) << r.substr(0, 80);
+    }
+    const std::string badAccount = reply(obtieneTimbre("nadie", "", "BBB010101BBB", "A"));
+    EXPECT_NE(badAccount.find("no es un usuario válido"), std::string::npos);
+
+    for (const char* rfc : {"AAA010101AAA", "BBB-010101-BBB", "A&B010101AB1", "CCCC800101CC1"})
+        EXPECT_EQ(reply(obtieneTimbre(kUser.c_str(), kPass.c_str(), rfc, "A")), "101 - 100 / 100") << rfc;
+    EXPECT_EQ(saldoRows(state()), 0);
+
+    ASSERT_EQ(test(sealed(folio(1))).substr(0, 3), "101");  // test stamps spend nothing
+    EXPECT_EQ(saldoRows(state()), 0);
+    ASSERT_EQ(production(sealed(folio(2))).substr(0, 3), "101");
+    EXPECT_EQ(saldoRows(state()), 1);
+    EXPECT_EQ(balance(), "101 - 99 / 100");
 }

@@ -21,7 +21,7 @@ namespace travesa::shell {
 inline constexpr const char* kPromptEntry = "Seleccione una empresa...";
 
 // One entry per company of the list, in the order the list returns them:
-// the key with "_" shown as "-", "->" and the name.
+// the company's RFC ("-" and "&" as written), "->" and the name.
 std::vector<std::string> companyEntries(Database& db);
 
 // The warning shown when no company has been set up yet.
@@ -58,7 +58,8 @@ StampCheck askStamps(StampingService& service, const StampingAccount& account,
 
 // Tells the person the outcome and opens the main forms once (`abrirMain`):
 // the balances (or the demo welcome) when a series answered; otherwise the
-// no-stamps warning, the main forms, and the error of the last failed series.
+// no-stamps warning and the error of the last failed series, then the main
+// forms.
 void reportStamps(const StampCheck& check, const std::string& claveEmpresa, Prompter& prompter,
                   const std::function<void()>& abrirMain);
 

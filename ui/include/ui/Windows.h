@@ -10,4 +10,8 @@ namespace travesa::ui {
 QRect workArea();
 void centerOnScreen(QWidget* window, bool wholeScreen = false);
 
+// Places a top-level window so that its frame (title bar and borders, once
+// the window manager has given it some) fills `outer`.
+void setFrameRect(QWidget* window, const QRect& outer);
+
 }  // namespace travesa::ui

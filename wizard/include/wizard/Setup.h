@@ -43,9 +43,14 @@ inline constexpr const char* kMsgCaducado = "Su certificado ya ha caducado, ¡Us
 inline constexpr const char* kMsgUnaSucursal =
     "Solo puede agregar una sucursal y una matriz por computadora";
 inline constexpr const char* kMsgCertificado = "Error: en Certificado";
-// A key that does not belong to the certificate would make every seal fail
-// at stamping; the office settings refuse it with the same words.
-inline constexpr const char* kMsgLlaveAjena = "Error: La llave no corresponde al certificado";
+inline constexpr const char* kMsgFaltaLlave = "Elija el archivo de la llave del sello (.key) con el botón \"...\".";
+inline constexpr const char* kMsgFaltaCertificado =
+    "Elija el archivo del certificado (.cer) con el botón \"...\".";
+inline constexpr const char* kMsgLlaveAjena =
+    "La llave (.key) no corresponde al certificado (.cer): los comprobantes sellados con ella no "
+    "se podrían timbrar. Elija la llave y el certificado del mismo sello.";
+// The certificate belongs to another RFC than the company's.
+std::string otherRfcMessage(const std::string& certificateRfc, const std::string& companyRfc);
 // The warning of page 1 for an RFC that is not one.
 std::string rfcMessage();
 // "Problemas al copiar los sellos de facturación a " + product name.
@@ -100,10 +105,12 @@ struct CertificateReading {
 CertificateReading readCertificate(const std::string& cerPath, Prompter& prompter,
                                    const Clock& clock);
 
-// Leaving the seal page: true when the password opens the key and a
-// certificate was chosen. Shows the wrong-password message.
+// Leaving the seal page: true when a key was chosen and the password opens
+// it, the certificate can be read, the key belongs to it, and the RFC it
+// names (when it names one) is the company's `rfc` as typed on page 1.
+// Shows the first fault.
 bool checkSealPage(const std::string& keyPath, const std::string& password,
-                   const std::string& cerPath, Prompter& prompter);
+                   const std::string& cerPath, const std::string& rfc, Prompter& prompter);
 
 // ---- the setup ----
 

@@ -1,0 +1,475 @@
+// The shared issuing pipeline on the SQL Server road: a fixture sale issued
+// end to end with the real signer and the local stamping service, the rows
+// it registers, and every way a run can stop (before and after the stamp).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "cfdi/CadenaOriginal.h"
+#include "cfdi/Signer.h"
+#include "company/Folios.h"
+#include "core/Encoding.h"
+#include "core/FileIO.h"
+#include "core/XmlDocument.h"
+#include "core/ProgramFolder.h"
+#include "issuing/Pipeline.h"
+#include "issuing/Registration.h"
+#include "issuing/VelmarIssue.h"
+#include "support/SealFiles.h"
+#include "velmar_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace travesa;
+using namespace travesa::test;
+
+namespace {
+
+const std::string kUuid = "6F2A3C4D-1B2E-4F3A-9B8C-7D6E5F4A3B2C";
+
+// Stamps whatever it gets by adding a complete stamp; or answers an error.
+class ScriptedStamper : public StampingService {
+public:
+    int calls = 0;
+    std::string error;             // non-empty: the reply
+    std::string uuid = kUuid;
+    std::function<void()> during;  // runs inside the call (a second click)
+
+    std::string obtieneTimbre(const std::string&, const std::string&, const std::string&,
+                              const std::string&) override {
+        return "101 - 10 / 10";
+    }
+    std::string consumeTimbres(const std::string&, const std::string&, const std::string&, const std::string&,
+                               const std::string& cfdi) override {
+        ++calls;
+        if (during) during();
+        if (!error.empty()) return error;
+        const std::string tfd =
+            "<cfdi:Complemento><tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" "
+            "version=\"1.0\" UUID=\"" + uuid + "\" FechaTimbrado=\"2014-03-15T10:31:00\" selloCFD=\"" +
+            documentSello(cfdi) + "\" noCertificadoSAT=\"20001000000300022323\" selloSAT=\"c2F0\"/>"
+            "</cfdi:Complemento>";
+        const size_t close = cfdi.rfind("</cfdi:Comprobante>");
+        return "101 - " + cfdi.substr(0, close) + tfd + "</cfdi:Comprobante>";
+    }
+    std::string pruebaCFDIs(const std::string& u, const std::string& p, const std::string& r, const std::string& s,
+                            const std::string& c) override {
+        return consumeTimbres(u, p, r, s, c);
+    }
+};
+
+class ScriptedRenderer : public PdfRenderer {
+public:
+    std::string error;
+    std::vector<std::string> calls;
+    std::string generaPDF(const std::string&, const std::string& printCopy, const std::string& pdf,
+                          const std::string&, const std::string&) override {
+        calls.push_back(printCopy);
+        if (error.empty()) writeFileAtomic(pdf, "%PDF-1.4\n");
+        return error;
+    }
+};
+
+class PipelineTest : public VelmarCompany {
+protected:
+    SealFiles seal;
+    ScriptedStamper stamper;
+    ScriptedRenderer renderer;
+    UnavailableTicketPrinter printer;
+    std::vector<fs::path> previews;
+
+    void SetUp() override {
+        VelmarCompany::SetUp();
+        SealOptions options;
+        options.rfc = rfc;
+        seal = makeSealFiles(prog / "certikey", options);
+        data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() +
+                                 " SET certi = 'csd.cer', sello = 'csd.key', pass = ?, seriecer = ?",
+                             {DbValue{seal.password}, DbValue{seal.number}});
+        writeStampingAccount({"AAA010101AAA", "clave"});
+    }
+
+    PdfRenderer* pdf = nullptr;  // the renderer of a run; null: the scripted one
+
+    IssueServices services(StampingService& stamping) {
+        return IssueServices{stamping, [](const fs::path&, const fs::path&) { return true; },
+                             pdf ? *pdf : static_cast<PdfRenderer&>(renderer), printer,
+                             prompter, clock, [this](const fs::path& p) { previews.push_back(p); }};
+    }
+
+    // Loads a sale on a series and issues it.
+    IssueResult issue(const std::string& id, const std::string& serie, StampingService& stamping,
+                      const std::function<void(VelmarSale&)>& edit = {}) {
+        VelmarSale sale(*data, prompter);
+        sale.readSettings();
+        sale.loadSeriesTimbres();
+        for (size_t i = 0; i < sale.series.size(); ++i)
+            if (sale.series[i].rfind(serie + "->", 0) == 0) sale.selectSerie(static_cast<int>(i));
+        EXPECT_TRUE(sale.loadSale(id)) << id;
+        if (edit) edit(sale);
+        IssueServices s = services(stamping);
+        return issueInvoice(*data, velmarIssueRequest(sale, ""), s);
+    }
+
+    int64_t count(const std::string& table) {
+        auto st = data->KORVIDB().prepare("SELECT count(*) FROM " + quoteIdentifier(table));
+        st.step();
+        return st.integer(0);
+    }
+    std::string one(const std::string& sql) {
+        auto st = data->KORVIDB().prepare(sql);
+        return st.step() ? st.text(0) : std::string();
+    }
+    std::string t(const std::string& suffix) { return kVelmarKey + suffix; }
+
+    // Back to a company that has issued nothing.
+    void reset() {
+        Database& db = data->KORVIDB();
+        db.exec("DROP TRIGGER IF EXISTS fail");
+        for (const char* table : {"ctr_folios", "CFD_Reports", "IVAComprobante", "dbdivisas", "cfd32014",
+                                  "movtos32014", "LD", "dbnotac"})
+            db.exec("DELETE FROM " + quoteIdentifier(t(table)));
+        db.exec("UPDATE " + quoteIdentifier(t("LM32014")) + " SET debe = 0, haber = 0, saldos = 0");
+        db.exec("UPDATE " + quoteIdentifier(t("dbseries")) + " SET folio = 1, exped = 0");
+        for (const char* area : {"xmlexped", "xmlImpresion", "pdfexped"}) fs::remove_all(prog / area);
+        prompter.shown.clear();
+        previews.clear();
+    }
+};
+
+}  // namespace
+
+TEST_F(PipelineTest, EndToEndWithTheRealSignerAndTheLocalStampingService) {
+    clock.set(std::chrono::system_clock::now());
+    const DateTime now = toLocal(clock.now());
+    const std::string month = std::to_string(now.month) + std::to_string(now.year);
+    StampingService& navolt = navoltService();
+    const std::string before = askStampBalance(navolt, readStampingAccount(), kVelmarKey, "A");
+    prompter.answers.push_back(MsgResult::Yes);  // show the PDF
+    VistrelPdfRenderer vistrel;
+    pdf = &vistrel;
+
+    IssueResult r = issue("1", "A", navolt);
+    ASSERT_TRUE(r.registered) << r.failure;
+    ASSERT_TRUE(r.named);
+    EXPECT_EQ(r.serie, "A");
+    EXPECT_EQ(r.folio, 1);
+    EXPECT_TRUE(isValidUuid(r.uuid));
+    EXPECT_EQ(r.stampedPath, prog / "xmlexped/AAA010101AAA" / ("A1-" + r.uuid + ".xml"));
+    EXPECT_EQ(r.printCopyPath, prog / "xmlImpresion/AAA010101AAA" / ("A1-" + r.uuid + ".xml"));
+    EXPECT_TRUE(fs::exists(r.stampedPath));
+    EXPECT_TRUE(fs::exists(r.printCopyPath));
+    EXPECT_FALSE(fs::exists(firstStampedPath("AAA010101AAA", "AAA010101AAA", "A", 1)));
+    EXPECT_FALSE(fs::exists(prog / "xmlImpresion/AAA010101AAA/CFDAAA010101AAAA1.xml"));
+    EXPECT_EQ(previews, std::vector<fs::path>{r.pdfPath});
+    // The PDF library's rendering of the print copy: a sound PDF that shows the stamp.
+    EXPECT_EQ(std::system(("qpdf --check '" + r.pdfPath.string() + "' > /dev/null").c_str()), 0);
+    const fs::path text = prog / "pdf.txt";
+    ASSERT_EQ(std::system(("pdftotext '" + r.pdfPath.string() + "' '" + text.string() + "'").c_str()), 0);
+    EXPECT_NE(readFile(text).find(r.uuid), std::string::npos);
+
+    // The seal verifies over the cadena; the stamped file has no addenda; the
+    // print copy is the stamped text, the addenda and the closing tag.
+    const std::string stamped = readFile(r.stampedPath);
+    EXPECT_EQ(stamped.find("cfdi:Addenda"), std::string::npos);
+    const std::string cadena = cadenaOriginal(stamped);
+    EXPECT_TRUE(opensslVerifiesSello(seal.cer, cadena, documentSello(stamped)) ||
+                opensslVerifiesSello(seal.cer, Utf8ToWin1252(cadena), documentSello(stamped)));
+    const std::string copy = readFile(r.printCopyPath);
+    const std::string closing = "</cfdi:Comprobante>";
+    ASSERT_NE(copy.find("<cfdi:Addenda"), std::string::npos);
+    const std::string stampPart = stamped.substr(0, stamped.rfind("</cfdi:Complemento>"));
+    EXPECT_EQ(copy.substr(0, stampPart.size()), stampPart);
+    const std::string tail = "</addenda:Addenda></cfdi:Addenda>" + closing;
+    EXPECT_EQ(copy.substr(copy.size() - tail.size()), tail);
+    XmlDocument doc;
+    EXPECT_NO_THROW(doc.loadText(copy));
+
+    // Exact rows.
+    EXPECT_EQ(count(t("ctr_folios")), 1);
+    EXPECT_EQ(one("SELECT serie || '/' || folio FROM " + quoteIdentifier(t("ctr_folios"))), "A/1");
+    EXPECT_EQ(one("SELECT folio || '/' || exped FROM " + quoteIdentifier(t("dbseries")) + " WHERE serie = 'A'"),
+              "2/1");
+    EXPECT_EQ(one("SELECT UUID || '|' || tipoIVA FROM " + quoteIdentifier(t("IVAComprobante"))), r.uuid + "|16");
+    EXPECT_EQ(one("SELECT total || '|' || imp || '|' || rfc_fac || '|' || tipo || '|' || pagada || '|' || "
+                  "credito FROM " + quoteIdentifier(t("cfd" + month))),
+              "1160.00|160.00|AAA010101AAA|1|1|0");
+    EXPECT_EQ(one("SELECT uuid || '|' || nc || '|' || moneda || '|' || tcambio FROM " +
+                  quoteIdentifier(t("CFD_Reports"))),
+              r.uuid + "|0|MXN|1.0");
+    EXPECT_EQ(one("SELECT monedab || monedao FROM " + quoteIdentifier(t("dbdivisas"))), "12");
+    EXPECT_EQ(one("SELECT tipo || '|' || concep FROM " + quoteIdentifier(t("movtos" + month))),
+              "V|Documento A1 Expedido a AAA010101AAA");
+    EXPECT_EQ(count(t("LD")), 2);
+    EXPECT_EQ(one("SELECT haber || '|' || saldos FROM " + quoteIdentifier(t("LM" + month)) +
+                  " WHERE cuentas = '2000000001'"),
+              "1160.0|-1160.0");
+    EXPECT_EQ(count(t("dbnotac")), 0);
+
+    // One stamp spent.
+    const std::string after = askStampBalance(navolt, readStampingAccount(), kVelmarKey, "A");
+    auto b = parseStampBalance(before), a = parseStampBalance(after);
+    ASSERT_TRUE(b && a) << before << " / " << after;
+    EXPECT_EQ(b->left - a->left, 1);
+}
+
+TEST(Registration, ValuesAsATable) {
+    struct Case {
+        const char* name;
+        std::function<void(TComprobante&, TReceptor&)> edit;
+        std::map<std::string, std::string> cfd, reports, divisas, movtos;
+        std::string tipoIva;
+        size_t asientos;
+        std::string firstSide;
+        bool notaC;
+    };
+    auto iva = [](TComprobante& c, std::vector<std::pair<std::string, std::string>> lines) {
+        c.getImpuestos().getTraslados().clear();
+        for (auto& [tasa, importe] : lines) {
+            TTraslado t;
+            t.setImpuesto("IVA");
+            t.setTasa(tasa);
+            t.setImporte(importe);
+            c.getImpuestos().getTraslados().push_back(t);
+        }
+    };
+    const Case cases[] = {
+        {"Ingreso", [](TComprobante&, TReceptor&) {}, {{"imp", "160.00"}, {"total", "1160.00"}, {"tipo", "1"},
+          {"ivaret", "-1.0"}, {"isrret", "-1.0"}, {"locret", "-1.0"}, {"pagada", "1"}, {"credito", "0"}},
+         {{"nc", "0"}, {"tcambio", "1.0"}}, {{"monedab", "1"}, {"monedao", "2"}}, {{"tipo", "V"}}, "16", 2, "H",
+         false},
+        {"NoIva", [&](TComprobante& c, TReceptor&) { iva(c, {}); }, {{"imp", "-1.00"}}, {}, {}, {}, "--", 2, "H",
+         false},
+        {"NoTransferredTotal", [&](TComprobante& c, TReceptor&) { c.setTotalImpuestosTrasladados(""); },
+         {{"imp", "0.00"}}, {}, {}, {}, "16", 2, "H", false},
+        {"MixedRates", [&](TComprobante& c, TReceptor&) { iva(c, {{"16", "16.00"}, {"0", "0.00"}}); },
+         {{"imp", "16.00"}}, {}, {}, {}, "---", 2, "H", false},
+        {"Withheld", [](TComprobante& c, TReceptor&) {
+             TRetencion r;
+             r.setImpuesto("ISR");
+             r.setImporte("10.005");
+             c.getImpuestos().getRetenciones().push_back(r);
+             c.setTotalRetencionesLocales("5.5");
+         },
+         {{"isrret", "10.005"}, {"ivaret", "-1.0"}, {"locret", "5.5"}}, {}, {}, {}, "16", 2, "H", false},
+        {"Parcialidades", [](TComprobante& c, TReceptor&) { c.setMetodoDePago("Pago en Parcialidades"); },
+         {{"pagada", "0"}, {"credito", "1"}}, {}, {}, {}, "16", 2, "H", false},
+        {"Credit", [](TComprobante& c, TReceptor&) { c.setCondicionesDePago("30 días"); },
+         {{"pagada", "0"}, {"credito", "1"}}, {}, {}, {}, "16", 2, "H", false},
+        {"EgresoUsd", [](TComprobante& c, TReceptor&) {
+             c.setTipoDeComprobante("egreso");
+             c.setMoneda("USD");
+             c.setTipoCambio("19.5");
+         },
+         {{"tipo", "2"}, {"ltrana", "USD"}, {"lretna", "19.5"}}, {{"nc", "1"}, {"tcambio", "19.5"}},
+         {{"monedab", "2"}, {"monedao", "1"}}, {{"tipo", "NC"}}, "16", 2, "D", true},
+        {"Eur", [](TComprobante& c, TReceptor&) { c.setMoneda("EUR"); }, {}, {}, {{"monedab", "3"}, {"monedao", "1"}},
+         {}, "16", 2, "H", false},
+        {"Traslado", [](TComprobante& c, TReceptor&) { c.setTipoDeComprobante("traslado"); }, {{"tipo", "3"}},
+         {{"nc", "0"}}, {}, {{"tipo", "V"}}, "16", 0, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TComprobante comp;
+        comp.setTipoDeComprobante("ingreso");
+        comp.setTotal("1160");
+        comp.setMoneda("MXN");
+        comp.setMetodoDePago("Transferencia");
+        comp.setTotalImpuestosTrasladados("160.00");
+        iva(comp, {{"16", "160"}});
+        TReceptor rec;
+        rec.setRfc("AAA010101AAA");
+        c.edit(comp, rec);
+        IssueHeader h{"MATRIZ", "A", 7, DateTime{2014, 3, 15, 10, 30, 0}, "2014031510300012345678"};
+        Registration r = buildRegistration(comp, rec, h, kUuid);
+        auto find = [&](const char* component) -> const Row* {
+            for (const auto& i : r.rows)
+                if (i.component == component) return &i.row;
+            return nullptr;
+        };
+        auto check = [&](const char* component, const std::map<std::string, std::string>& expected) {
+            const Row* row = find(component);
+            ASSERT_NE(row, nullptr) << component;
+            for (const auto& [column, value] : expected) {
+                std::string got = "?";
+                for (const auto& [col, v] : *row)
+                    if (col == column) {
+                        if (auto* s = std::get_if<std::string>(&v)) got = *s;
+                        else if (auto* i = std::get_if<int64_t>(&v)) got = std::to_string(*i);
+                        else if (auto* d = std::get_if<double>(&v)) {
+                            std::ostringstream o;
+                            o << *d;
+                            got = o.str();
+                            if (got.find('.') == std::string::npos) got += ".0";
+                        }
+                    }
+                EXPECT_EQ(got, value) << component << "." << column;
+            }
+        };
+        check("CFD", c.cfd);
+        check("ERPVentas", c.reports);
+        check("Divisas", c.divisas);
+        check("MovTos", c.movtos);
+        check("IVAComprobante", {{"tipoIVA", c.tipoIva}, {"UUID", kUuid}, {"idfac", h.idfact}});
+        EXPECT_EQ(r.asientos.size(), c.asientos);
+        if (!r.asientos.empty()) {
+            EXPECT_EQ(r.asientos[0].cuenta, "2000000001");
+            EXPECT_EQ(r.asientos[0].lado, c.firstSide);
+        }
+        EXPECT_EQ(find("NotaC") != nullptr, c.notaC);
+    }
+    TComprobante bad;
+    bad.setTipoDeComprobante("nomina");
+    bad.setTotal("1");
+    EXPECT_THROW(buildRegistration(bad, TReceptor(), IssueHeader{}, kUuid), RegistrationError);
+    const std::string id = newIdFact(DateTime{2014, 3, 5, 7, 8, 9});
+    EXPECT_EQ(id.size(), 22u);
+    EXPECT_EQ(id.substr(0, 14), "20140305070809");
+    EXPECT_EQ(id.find_first_not_of("0123456789"), std::string::npos);
+}
+
+TEST_F(PipelineTest, FailuresAsATable) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void(VelmarSale&)> edit;
+        bool serviceCalled;
+        bool stamped;
+        int64_t ctrFolios;
+        std::string message;  // the last one shown (a prefix)
+        int64_t nextFolio;
+    };
+    const std::string firstFile = "CFDAAA010101AAAA1.xml";
+    const Case cases[] = {
+        {"ErrorReply", [this] { stamper.error = "301 - El CFDI no es válido"; }, {}, true, false, 0,
+         "301 - El CFDI no es válido", 1},
+        {"MonedaTooLong", {}, [](VelmarSale& s) { s.comprobante.setMoneda("PESOS"); }, false, false, 0,
+         "No se puede facturar: moneda «PESOS» no es válido", 1},
+        {"TipoCambioNotANumber", {}, [](VelmarSale& s) { s.comprobante.setTipoCambio("diecinueve"); }, false,
+         false, 0, "No se puede facturar: TipoCambio «diecinueve» no es válido", 1},
+        {"NoMoneda", {}, [](VelmarSale& s) { s.comprobante.setMoneda(""); }, false, false, 0,
+         "No se puede facturar: moneda «» no es válido", 1},
+        {"StampedFileOnDisk",
+         [this] {
+             fs::create_directories(prog / "xmlexped/AAA010101AAA");
+             writeFileAtomic(prog / "xmlexped/AAA010101AAA" / ("A1-" + kUuid + ".xml"), "<x/>");
+         },
+         {}, false, false, 0, "No se puede facturar: ya existe un comprobante timbrado", 1},
+        {"StampedFirstNameOnDisk",
+         [this, firstFile] {
+             fs::create_directories(prog / "xmlexped/AAA010101AAA");
+             writeFileAtomic(prog / "xmlexped/AAA010101AAA" / firstFile,
+                             "<a><tfd:TimbreFiscalDigital UUID=\"x\"/></a>");
+         },
+         {}, false, false, 0, "No se puede facturar: ya existe un comprobante timbrado", 1},
+        {"RegistrationFailsAfterTheStamp",
+         [this] {
+             data->KORVIDB().exec("CREATE TRIGGER fail BEFORE INSERT ON " + quoteIdentifier(t("CFD_Reports")) +
+                                    " BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+         },
+         {}, true, true, 1, "La factura A1 quedó timbrada con el UUID " + kUuid, 2},
+        {"RendererFails", [this] { renderer.error = "sin papel"; }, {}, true, true, 1,
+         "La factura A1 quedó timbrada con el UUID " + kUuid, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        stamper = ScriptedStamper();
+        renderer = ScriptedRenderer();
+        if (c.prepare) c.prepare();
+        IssueResult r = issue("1", "A", stamper, c.edit);
+        EXPECT_EQ(stamper.calls > 0, c.serviceCalled);
+        EXPECT_EQ(r.stamped, c.stamped);
+        EXPECT_EQ(count(t("ctr_folios")), c.ctrFolios);
+        ASSERT_FALSE(prompter.messages().empty());
+        EXPECT_EQ(prompter.messages().back().substr(0, c.message.size()), c.message);
+        EXPECT_EQ(nextFolio(*data, "MATRIZ", "A"), c.nextFolio);
+        if (c.stamped) {
+            // Whatever failed afterwards, the stamped file stays and the person has its path.
+            EXPECT_TRUE(fs::exists(r.stampedPath));
+            EXPECT_NE(prompter.messages().back().find(r.stampedPath.string()), std::string::npos);
+        } else if (std::string(c.name) != "StampedFirstNameOnDisk") {
+            EXPECT_FALSE(fs::exists(prog / "xmlexped/AAA010101AAA" / firstFile) &&
+                         readFile(prog / "xmlexped/AAA010101AAA" / firstFile).find("TimbreFiscal") !=
+                             std::string::npos);
+        }
+    }
+}
+
+TEST_F(PipelineTest, RendererFailingStillIssuesAndRegisters) {
+    renderer.error = "sin papel";
+    IssueResult r = issue("1", "A", stamper);
+    EXPECT_TRUE(r.registered);
+    EXPECT_TRUE(r.named);
+    EXPECT_EQ(count(t("CFD_Reports")), 1);
+    EXPECT_TRUE(previews.empty());
+    UnavailablePdfRenderer unavailable;
+    EXPECT_FALSE(unavailable.generaPDF("", "", "", "", "").empty());
+}
+
+TEST_F(PipelineTest, MonthRolloverRegistersInTheInvoicesMonth) {
+    clock.set(DateTime{2014, 4, 1, 0, 0, 5});  // the company was opened in March
+    IssueResult r = issue("1", "A", stamper);
+    ASSERT_TRUE(r.registered) << r.failure;
+    EXPECT_EQ(count(t("cfd42014")), 1);
+    EXPECT_EQ(count(t("cfd32014")), 0);
+    EXPECT_EQ(count(t("movtos42014")), 1);
+    EXPECT_EQ(one("SELECT debe FROM " + quoteIdentifier(t("LM42014")) + " WHERE cuentas = '1000000001'"), "1160.0");
+}
+
+TEST_F(PipelineTest, EgresoAndTrasladoAndTheSecondClick) {
+    IssueResult nc = issue("6", "NC", stamper);
+    ASSERT_TRUE(nc.registered) << nc.failure;
+    EXPECT_EQ(count(t("dbnotac")), 1);
+    EXPECT_EQ(one("SELECT tipo FROM " + quoteIdentifier(t("movtos32014"))), "NC");
+
+    stamper.uuid = "7F2A3C4D-1B2E-4F3A-9B8C-7D6E5F4A3B2C";
+    IssueResult tr = issue("7", "T", stamper);
+    ASSERT_TRUE(tr.registered) << tr.failure;
+    EXPECT_EQ(count(t("LD")), 2);  // the egreso's two lines only
+
+    // A click during a slow stamping call starts nothing.
+    stamper.uuid = "8F2A3C4D-1B2E-4F3A-9B8C-7D6E5F4A3B2C";
+    IssueResult inner;
+    stamper.during = [&] {
+        EXPECT_TRUE(issuingInProgress());
+        inner = issue("1", "A", stamper);
+    };
+    IssueResult outer = issue("1", "A", stamper);
+    stamper.during = nullptr;
+    EXPECT_TRUE(outer.registered) << outer.failure;
+    EXPECT_FALSE(inner.started);
+    EXPECT_EQ(count(t("ctr_folios")), 3);
+    EXPECT_FALSE(issuingInProgress());
+}
+
+TEST(PipelinePaths, BuiltFromTheirParts) {
+    TempDir dir;
+    fs::create_directories(dir / "xmlexped/prog");
+    setenv("TRAVESA_HOME", (dir / "xmlexped/prog").c_str(), 1);
+    EXPECT_EQ(firstStampedPath("A&B010101AB1", "A&B010101AB1", "A", 3),
+              dir / "xmlexped/prog/xmlexped/A&B010101AB1/CFDA&B010101AB1A3.xml");
+    EXPECT_EQ(finalPath("xmlImpresion", "AAA-010101-AAA", "A", 3, kUuid, ".xml"),
+              dir / "xmlexped/prog/xmlImpresion/AAA-010101-AAA" / ("A3-" + kUuid + ".xml"));
+    unsetenv("TRAVESA_HOME");
+}
+
+class PipelineOtherRfc : public PipelineTest {
+protected:
+    void SetUp() override {
+        rfc = "A&B-010101AB1";
+        PipelineTest::SetUp();
+    }
+};
+
+TEST_F(PipelineOtherRfc, RfcWithAmpersandAndDashNamesItsFolders) {
+    EXPECT_EQ(data->claveEmpresa, "A_B_010101AB1");
+    EXPECT_EQ(data->emisor.rfc, rfc);
+    IssueResult r = issue("1", "A", stamper);
+    ASSERT_TRUE(r.registered) << r.failure;
+    EXPECT_EQ(r.stampedPath, prog / "xmlexped" / rfc / ("A1-" + kUuid + ".xml"));
+    EXPECT_EQ(r.printCopyPath, prog / "xmlImpresion" / rfc / ("A1-" + kUuid + ".xml"));
+    EXPECT_TRUE(fs::exists(r.stampedPath));
+    EXPECT_TRUE(fs::exists(r.printCopyPath));
+    EXPECT_EQ(count(data->claveEmpresa + "ctr_folios"), 1);
+}
