@@ -14,7 +14,11 @@ function(travesa_shared_library name)
     BUILD_RPATH "$ORIGIN"
     INSTALL_RPATH "$ORIGIN")
   # Static helpers linked in (travesa_core) stay private to the library.
-  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  # clang leaves the sanitizer runtime to the fuzzing executable.
+  if(NOT TRAVESA_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   add_dependencies(program_folder ${name})
 endfunction()
 

@@ -10,6 +10,7 @@ PKGS=(
   libssl-dev openssl
   zlib1g-dev libjpeg-dev libpng-dev libgif-dev libqrencode-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
   qpdf poppler-utils zbar-tools python3 python3-aiosmtpd
   fonts-urw-base35 xvfb xauth locales
 )

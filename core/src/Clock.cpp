@@ -19,6 +19,17 @@ std::tm toTm(const DateTime& dt) {
     t.tm_isdst = -1;
     return t;
 }
+// A TimePoint counts nanoseconds in 64 bits (about the years 1678 to 2262);
+// a date outside, such as one read from a document, saturates instead of
+// overflowing, so it still compares as far past or far future.
+TimePoint fromTimeT(std::time_t t) {
+    using namespace std::chrono;
+    constexpr auto most = duration_cast<seconds>(TimePoint::duration::max()).count();
+    constexpr auto least = duration_cast<seconds>(TimePoint::duration::min()).count();
+    if (t >= most) return TimePoint::max();
+    if (t <= least) return TimePoint::min();
+    return system_clock::from_time_t(t);
+}
 }  // namespace
 
 DateTime toLocal(TimePoint tp) {
@@ -30,7 +41,7 @@ DateTime toLocal(TimePoint tp) {
 
 TimePoint fromLocal(const DateTime& dt) {
     std::tm t = toTm(dt);
-    return std::chrono::system_clock::from_time_t(std::mktime(&t));
+    return fromTimeT(std::mktime(&t));
 }
 
 DateTime toUtc(TimePoint tp) {
@@ -43,7 +54,7 @@ DateTime toUtc(TimePoint tp) {
 TimePoint fromUtc(const DateTime& dt) {
     std::tm t = toTm(dt);
     t.tm_isdst = 0;
-    return std::chrono::system_clock::from_time_t(timegm(&t));
+    return fromTimeT(timegm(&t));
 }
 
 int daysInMonth(int year, int month) {

@@ -247,6 +247,9 @@ std::string askStampBalance(StampingService& service, const StampingAccount& acc
 StampOutcome stampComprobanteVelmar(StampingService& service, const StampingAccount& account,
                                     const StampRequest& request, const BarcodeWriter& barcode) {
     readSealedFile(request.sealedPath);  // ends the action when missing or malformed
+    // A name that cannot name the bar code bitmap ends the action before a
+    // stamp is spent, never after the stamped file is written.
+    bitmapFor(request.emisorRfc);
     StampOutcome out;
     if (!stampText(service, account, request, request.sealedText, out)) return out;
     out.cadenaTimbre = buildCadenaTimbre(out.stampedText);
@@ -273,6 +276,7 @@ StampOutcome stampComprobanteVelmar(StampingService& service, const StampingAcco
 StampOutcome stampComprobanteKorvi(StampingService& service, const StampingAccount& account,
                                    const StampRequest& request, const BarcodeWriter& barcode) {
     const std::string sealed = readSealedFile(request.sealedPath);
+    bitmapFor(request.claveEmpresa);  // as above
     StampOutcome out;
     if (!stampText(service, account, request, sealed, out)) return out;
     const std::string body = removeAllNoCase(out.stampedText, kClosingTag);

@@ -308,6 +308,26 @@ TEST_F(StampRoadTest, MissingOrMalformedSealedFileEndsTheAction) {
 #include "support/RunProgram.h"
 #include "support/SealFiles.h"
 
+// The name the bar code bitmap takes (the issuer's RFC, the company key)
+// must be one plain segment; any other ends the action before the service is
+// called, so no stamp is spent for a document the road cannot finish.
+TEST_F(StampRoadTest, NamesThatAreNoPlainSegmentSpendNoStamp) {
+    svc.reply = "101 - " + stampedDoc();
+    for (const std::string& bad : std::vector<std::string>{"../../tmp/x", "AAA/010101", std::string("AAA\0x", 5)}) {
+        SCOPED_TRACE(bad);
+        StampRequest r = request();
+        r.emisorRfc = bad;
+        EXPECT_THROW(stampComprobanteVelmar(svc, {"u", "p"}, r, barcode), StampingError);
+        r = request();
+        r.claveEmpresa = bad;
+        EXPECT_THROW(stampComprobanteKorvi(svc, {"u", "p"}, r, barcode), StampingError);
+        EXPECT_TRUE(svc.calls.empty());
+        EXPECT_TRUE(barcodes.empty());
+        EXPECT_EQ(readFile(sealedPath), sealedDoc());
+        EXPECT_FALSE(fs::exists(home / "xmlImpresion"));
+    }
+}
+
 TEST(StampRoadEndToEnd, SealStampAndBarcode) {
     test::TempProgramFolder home;
     test::SealFiles seal = test::makeSealFiles(home / "seal");

@@ -364,6 +364,41 @@ TEST_F(OfficesTest, EliminarRefusedByTheDatabaseDeletesNothing) {
     EXPECT_EQ(dump(data->DirSuc), dir);
 }
 
+// ---- hostile names ----
+
+// Branch names stored by an earlier tool that would change a query if they
+// were pasted into one: each is loaded, renamed and deleted as a plain value,
+// and the head office's rows stay as they were.
+TEST_F(OfficesTest, SqlTextInBranchNamesIsOnlyEverAValue) {
+    const char* names[] = {"SUR' OR '1'='1", "SUR\"; DROP TABLE dbseries; --", "MATRIZ' --", "%%", "S_R"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        addOffice(name, "2", stored);
+        addSerie(name, "B", 1, 10);
+        addSerie("MATRIZ", "A", 1, 10);
+        const auto matrizRow = dump(data->Sucursales).front();
+        Offices o(*data, prompter, clock);
+        EXPECT_EQ(o.list(OfficeKind::Sucursal), std::vector<std::string>{name});
+
+        OfficeFields f;
+        o.load(name, f);
+        EXPECT_EQ(f.password, stored.password);
+        f.municipio = "APODACA";
+        ASSERT_EQ(o.save(OfficeKind::Sucursal, name, f).result, SaveResult::Saved);
+        EXPECT_EQ(column(data->Sucursales, name, "muni"), "APODACA");
+        EXPECT_EQ(column(data->Sucursales, "MATRIZ", "muni"), "MONTERREY");
+
+        prompter.answers = {MsgResult::Yes};
+        EXPECT_EQ(o.remove(name), SaveResult::Saved);
+        EXPECT_TRUE(o.list(OfficeKind::Sucursal).empty());
+        EXPECT_EQ(dump(data->Sucursales), std::vector<std::vector<std::string>>{matrizRow});
+        EXPECT_EQ(count(data->DirSuc), 1);
+        EXPECT_EQ(column(data->Series, "MATRIZ", "serie"), "A");
+        db().exec("DELETE FROM " + data->Series.quoted());
+        prompter.shown.clear();
+    }
+}
+
 // ---- key filters ----
 
 TEST(OfficeKeyFilters, EachRule) {

@@ -558,3 +558,57 @@ TEST_F(SetupTest, ReadingTheCertificate) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every way the chosen seal files can be wrong stops the set-up with its
+// message before anything of the company is written.
+TEST_F(SetupTest, BadSealFilesAreRefusedAndNothingWritten) {
+    struct Case {
+        const char* what;
+        test::SealVariant variant;
+        std::string message;
+    } cases[] = {
+        {"key opens with another password", test::SealVariant::WrongPassword, kMsgPasswordIncorrecto},
+        {"key file is no key", test::SealVariant::GarbageKey, kMsgPasswordIncorrecto},
+        {"certificate file is no certificate", test::SealVariant::GarbageCertificate, kMsgCertificado},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const test::SealFiles bad = test::makeSealFiles(dir.path(), {.variant = c.variant});
+        ScriptedPrompter p;
+        CompanySetup d = company();
+        d.archivoKey = bad.key.string();
+        d.archivoCer = bad.cer.string();
+        d.password = bad.password;
+        EXPECT_FALSE(setupCompany(d, clock, p));
+        EXPECT_EQ(p.messages(), std::vector<std::string>{c.message});
+        expectNothingWritten();
+    }
+}
+
+// Text that would change a query if it were pasted into one is stored as it
+// stands, and touches no other row or table.
+TEST_F(SetupTest, SqlTextInValuesIsStoredAsItStands) {
+    CompanySetup d = company();
+    d.razonSocial = "O'Brien'); DROP TABLE dbempresas; --";
+    d.calle = "Calle \"5\"; DELETE FROM AAA010101AAAdbdirsuc; --";
+    d.colonia = "x' OR '1'='1";
+    d.municipio = "Robert\"); DROP TABLE \"AAA010101AAAdbseries\"; --";
+    ASSERT_TRUE(setupCompany(d, clock, prompter));
+
+    Rows empresas = readTable("dbempresas");
+    ASSERT_EQ(empresas.rows.size(), 1u);
+    EXPECT_EQ(empresas.text(0, "nombre"), d.razonSocial);
+    Rows dir = readTable("AAA010101AAAdbdirsuc");
+    ASSERT_EQ(dir.rows.size(), 1u);
+    EXPECT_EQ(dir.text(0, "direccion"), d.calle);
+    EXPECT_EQ(dir.text(0, "colonia"), d.colonia);
+    Rows suc = readTable("AAA010101AAAdbsucursales");
+    ASSERT_EQ(suc.rows.size(), 1u);
+    EXPECT_EQ(suc.text(0, "muni"), d.municipio);
+    EXPECT_EQ(readTable("AAA010101AAAdbseries").rows.size(), 1u);
+}
+
+}  // namespace

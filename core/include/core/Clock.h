@@ -17,6 +17,7 @@ struct DateTime {
 };
 
 DateTime toLocal(TimePoint tp);
+// A date beyond what a TimePoint holds gives TimePoint::min() or max().
 TimePoint fromLocal(const DateTime& dt);
 DateTime toUtc(TimePoint tp);
 TimePoint fromUtc(const DateTime& dt);

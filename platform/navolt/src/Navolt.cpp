@@ -437,7 +437,8 @@ std::string stamp(const std::string& user, const std::string& password, const st
     auto fecha = parseIsoDateTime(root.attr("fecha"));
     if (!fecha) throw Failure("301 - La fecha del comprobante no es válida");
     auto now = std::chrono::system_clock::now();
-    if (now - fromLocal(*fecha) > std::chrono::hours(72)) throw Failure(kTooOld);
+    // Compared, not subtracted: a date far in the past must not overflow.
+    if (fromLocal(*fecha) < now - std::chrono::hours(72)) throw Failure(kTooOld);
 
     std::optional<SealCertificate> cert;
     try {

@@ -2,8 +2,10 @@
 // at test time: what it stamps, what it refuses and in which order, and how
 // it keeps balances.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
+#include <cctype>
 #include <fstream>
 #include <regex>
 
@@ -193,6 +195,23 @@ TEST_F(Navolt, RefusesInTheCheckingOrder) {
     EXPECT_EQ(test(sealed([] { Doc d; d.fecha = isoAgo(std::chrono::hours(71)); return d; }()), kUser, kPass,
                    "AAA-010101-AAA").substr(0, 3),
               "101");
+}
+
+// Dates a clock cannot hold (found by fuzzing: year 4052 overflowed the age
+// check): the far past is too old, the far future gets an answer too.
+TEST_F(Navolt, DatesOutsideTheClockRangeGetAnAnswer) {
+    const auto dated = [this](const char* fecha) {
+        Doc d;
+        d.fecha = fecha;
+        return test(sealed(d));
+    };
+    EXPECT_NE(dated("0001-01-01T00:00:00").find("75 horas desde su generación"), std::string::npos);
+    EXPECT_NE(dated("1500-06-01T12:00:00").find("75 horas desde su generación"), std::string::npos);
+    for (const char* fecha : {"4052-12-16T10:30:00", "9999-12-31T23:59:59"}) {
+        const std::string r = dated(fecha);
+        ASSERT_GE(r.size(), 3u) << fecha;
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(r[0]))) << fecha << ": " << r;
+    }
 }
 
 TEST_F(Navolt, SameDocumentTwiceGetsTheSameStampAndIsChargedOnce) {
