@@ -6,6 +6,8 @@
 # turn it into a test case and fix the reader.
 # Usage: scripts/fuzz.sh [seconds-per-target] [target...]   (default 60, all)
 #   FUZZ_BUILD=build-fuzz  FUZZ_JOBS=<build jobs>
+#   FUZZ_SEED=<n>: a fixed random seed, so a short run (the test command's)
+#   explores the same inputs every time and fails only on a real regression
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH="${1:-60}"
@@ -34,7 +36,7 @@ for t in "${targets[@]}"; do
   crashes="$BUILD/crashes/$t"
   mkdir -p "$work" "$crashes"
   log="$BUILD/fuzz-$t.log"
-  if "$bin" -max_total_time="$SECONDS_EACH" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+  if "$bin" ${FUZZ_SEED:+-seed="$FUZZ_SEED"} -max_total_time="$SECONDS_EACH" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$crashes/" "$work" "fuzz/corpus/$t" >"$log" 2>&1; then
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
     cov="$(grep -o 'cov: [0-9]*' "$log" | tail -1)"

@@ -19,5 +19,5 @@ if [ "${TRAVESA_SKIP_SANITIZERS:-0}" != 1 ]; then
 fi
 
 if [ "${TRAVESA_SKIP_FUZZ:-0}" != 1 ]; then
-  FUZZ_BUILD="$BUILD-fuzz" bash scripts/fuzz.sh "${TRAVESA_FUZZ_SECONDS:-15}"
+  FUZZ_BUILD="$BUILD-fuzz" FUZZ_SEED="${FUZZ_SEED:-1}" bash scripts/fuzz.sh "${TRAVESA_FUZZ_SECONDS:-15}"
 fi
