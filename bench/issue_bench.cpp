@@ -38,11 +38,16 @@ namespace {
 
 class NoPdf : public PdfRenderer {
 public:
-    std::string generaPDF(const std::string&, const std::string&, const std::string& pdf, const std::string&,
-                          const std::string&) override {
-        writeFileAtomic(pdf, "%PDF-1.4\n");
-        return {};
+    PdfResult render(const PdfJob& job, Prompter&) override {
+        writeFileAtomic(job.pdf, "%PDF-1.4\n");
+        return PdfResult::written();
     }
+};
+
+// Tickets are not printed in these runs ([Printer] always is off).
+class NoTicket : public TicketPrinter {
+public:
+    std::string print(const fs::path&, int, const std::string&) override { return {}; }
 };
 
 struct World {
@@ -93,7 +98,7 @@ World& world() {
 void BM_IssueRoad(benchmark::State& state) {
     World& w = world();
     NoPdf pdf;
-    UnavailableTicketPrinter printer;
+    NoTicket printer;
     IssueServices s{navoltService(), [](const fs::path&, const fs::path&) { return true; }, pdf, printer,
                     w.prompter, defaultClock(), {}, {}};
     const IssueRequest request = velmarIssueRequest(*w.sale, "");

@@ -18,6 +18,7 @@
 #include "core/Format.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
+#include "issuing/Output.h"
 #include "issuing/SaeIssue.h"
 #include "ui/FormRegistry.h"
 #include "ui/QtPrompter.h"
@@ -70,8 +71,8 @@ QPushButton* boton(QWidget* parent, const char* name, const QString& caption, in
 }  // namespace
 
 TFacturacionKORVI::TFacturacionKORVI(TData& data, Prompter& prompter, const Clock& clock)
-    : renderer(std::make_unique<VistrelPdfRenderer>()),
-      printer(std::make_unique<UnavailableTicketPrinter>()),
+    : renderer(std::make_unique<ViewerPdfRenderer>(clock)),
+      printer(std::make_unique<CfdTicketPrinter>(prompter)),
       data_(data),
       prompter_(prompter),
       clock_(clock),

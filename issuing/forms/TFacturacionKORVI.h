@@ -83,9 +83,8 @@ public:
     QPushButton* BitBtn5;  // "Borrar Datos"
     QPlainTextEdit* Memo1;
 
-    // Output of an issue: the PDF library and the ticket printer (a stand-in
-    // until the program prints tickets); the stamping service (tests set
-    // their own; null: the stamping library).
+    // Output of an issue: the program's renderer and ticket printer; the
+    // stamping service (tests set their own; null: the stamping library).
     std::unique_ptr<PdfRenderer> renderer;
     std::unique_ptr<TicketPrinter> printer;
     StampingService* stampingService = nullptr;

@@ -15,6 +15,7 @@
 #include "core/Constants.h"
 #include "core/Encoding.h"
 #include "core/Prompter.h"
+#include "issuing/Output.h"
 #include "issuing/VelmarIssue.h"
 #include "ui/FormRegistry.h"
 #include "core/ProgramFolder.h"
@@ -39,7 +40,7 @@ QLineEdit* readOnlyEdit(const char* name) {
 TVelmar::TVelmar()
     : stampingService(&navoltService()),
       renderer(std::make_unique<VistrelPdfRenderer>()),
-      printer(std::make_unique<UnavailableTicketPrinter>()) {
+      printer(std::make_unique<CfdTicketPrinter>()) {
     setObjectName("TVelmar");
     setWindowTitle("Velmar");
 

@@ -53,8 +53,7 @@ public:
     // unless a test sets another). Null: not asked.
     StampingService* stampingService;
 
-    // Output of an issue: the PDF library, and the ticket printer (a stand-in
-    // that says it is not available until the program has one).
+    // Output of an issue: the PDF library, and the program's ticket printer.
     std::unique_ptr<PdfRenderer> renderer;
     std::unique_ptr<TicketPrinter> printer;
     // The result of the last "Facturar".

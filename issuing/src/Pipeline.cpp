@@ -171,23 +171,13 @@ void registerInvoice(TData& data, const IssueHeader& h, const Registration& r) {
 
 }  // namespace
 
-std::string VistrelPdfRenderer::generaPDF(const std::string& programFolder, const std::string& printCopy,
-                                          const std::string& pdfPath, const std::string& personalizacion,
-                                          const std::string& claveEmpresa) {
-    const int32_t rc = ::generaPDF(programFolder.c_str(), printCopy.c_str(), pdfPath.c_str(),
-                                   personalizacion.c_str(), claveEmpresa.c_str());
-    if (rc == VISTREL_OK) return {};
+PdfResult VistrelPdfRenderer::render(const PdfJob& job, Prompter&) {
+    const int32_t rc = ::generaPDF(programFolder().c_str(), job.source.c_str(), job.pdf.c_str(),
+                                   job.personalizacion.c_str(), job.claveEmpresa.c_str());
+    if (rc == VISTREL_OK) return PdfResult::written();
     const char* why = vistrelLastError();
-    return std::string("no se pudo generar el PDF") + (why && *why ? std::string(": ") + why : std::string("."));
-}
-
-std::string UnavailablePdfRenderer::generaPDF(const std::string&, const std::string&, const std::string&,
-                                              const std::string&, const std::string&) {
-    return "la generación del PDF aún no está disponible en esta instalación.";
-}
-
-std::string UnavailableTicketPrinter::print(const fs::path&, int, const std::string&) {
-    return "la impresión de tickets aún no está disponible en esta instalación.";
+    return PdfResult::stop(std::string("no se pudo generar el PDF") +
+                           (why && *why ? std::string(": ") + why : std::string(".")));
 }
 
 TicketSettings readTicketSettings() {
@@ -424,21 +414,31 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
         result.pdfPath.clear();
         return result;
     }
-    std::string error;
+    PdfResult rendered;
     try {
+        PdfJob job;
         // A road without a print copy renders its stored CFDI.
-        const fs::path source = result.printCopyPath.empty() ? result.stampedPath : result.printCopyPath;
-        error = s.renderer.generaPDF(programFolder().string(), source.string(), result.pdfPath.string(),
-                                     request.personalizacion, data.claveEmpresa);
-        if (error.empty() && !fs::exists(result.pdfPath)) error = "no se generó el PDF.";
+        job.source = result.printCopyPath.empty() ? result.stampedPath : result.printCopyPath;
+        job.stored = result.stampedPath;
+        job.pdf = result.pdfPath;
+        if (out.barcodeWritten) job.barcode = out.bitmap;
+        job.personalizacion = request.personalizacion;
+        job.claveEmpresa = data.claveEmpresa;
+        rendered = s.renderer.render(job, p);
+        if (rendered.kind == PdfResult::Kind::Written && !fs::exists(result.pdfPath))
+            rendered = PdfResult::stop("no se generó el PDF.");
     } catch (const std::exception& e) {
-        error = e.what();
+        rendered = PdfResult::stop(e.what());
     }
-    if (!error.empty()) {
-        afterStamp(error);
+    if (rendered.kind == PdfResult::Kind::Stop) {
+        afterStamp(rendered.error);
         result.pdfPath.clear();
         return result;
     }
+    // A rendering that failed and said so leaves no PDF; the mail or the
+    // preview question still follow, as after a good one.
+    const fs::path pdfPath = result.pdfPath;
+    if (rendered.kind == PdfResult::Kind::ToldGoOn) result.pdfPath.clear();
     if (request.enviarCorreo && s.sendMail) {
         s.sendMail(result.stampedPath);
         return result;
@@ -447,7 +447,7 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
               "La factura fue generada, la puede consultar en reporte mensual, ¿Desea imprimirla ahora?",
               MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes &&
         s.showPdf)
-        s.showPdf(result.pdfPath);
+        s.showPdf(pdfPath);
     return result;
 }
 

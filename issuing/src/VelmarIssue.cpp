@@ -17,6 +17,9 @@ IssueRequest velmarIssueRequest(const VelmarSale& sale, const std::string& perso
     r.personalizacion = personalizacion;
     r.addenda = buildAddenda(sale.adicional);
     r.ticket = readTicketSettings();
+    // The ticket's total row as the form shows the total, in the sale's currency.
+    r.ticketDatos.total = sale.comprobante.getTotal();
+    r.ticketDatos.moneda = sale.comprobante.getMoneda();
     r.buildCfdi = [&sale](const IssueHeader& h, const OfficeData& office) {
         TComprobante c = sale.comprobante;
         c.setSerie(h.serie);

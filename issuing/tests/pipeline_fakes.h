@@ -45,15 +45,33 @@ public:
     }
 };
 
+// Records what it renders and writes a small PDF, or fails: stopping the
+// output with `error`, or (goOn) as a renderer that told the person itself.
 class ScriptedRenderer : public PdfRenderer {
 public:
     std::string error;
+    bool goOn = false;
     std::vector<std::string> calls;
-    std::string generaPDF(const std::string&, const std::string& printCopy, const std::string& pdf,
-                          const std::string&, const std::string&) override {
-        calls.push_back(printCopy);
-        if (error.empty()) writeFileAtomic(pdf, "%PDF-1.4\n");
-        return error;
+    PdfResult render(const PdfJob& job, Prompter&) override {
+        calls.push_back(job.source.string());
+        if (goOn) return PdfResult::toldGoOn();
+        if (!error.empty()) return PdfResult::stop(error);
+        writeFileAtomic(job.pdf, "%PDF-1.4\n");
+        return PdfResult::written();
+    }
+};
+
+// Stand-ins that always fail, as an installation without them would.
+class UnavailablePdfRenderer : public PdfRenderer {
+public:
+    PdfResult render(const PdfJob&, Prompter&) override {
+        return PdfResult::stop("la generación del PDF no está disponible.");
+    }
+};
+class UnavailableTicketPrinter : public TicketPrinter {
+public:
+    std::string print(const std::filesystem::path&, int, const std::string&) override {
+        return "la impresión de tickets no está disponible.";
     }
 };
 

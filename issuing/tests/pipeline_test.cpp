@@ -362,7 +362,7 @@ TEST_F(PipelineTest, RendererFailingStillIssuesAndRegisters) {
     EXPECT_EQ(count(t("CFD_Reports")), 1);
     EXPECT_TRUE(previews.empty());
     UnavailablePdfRenderer unavailable;
-    EXPECT_FALSE(unavailable.generaPDF("", "", "", "", "").empty());
+    EXPECT_FALSE(unavailable.render({}, prompter).error.empty());
 }
 
 TEST_F(PipelineTest, MonthRolloverRegistersInTheInvoicesMonth) {

@@ -21,14 +21,36 @@ namespace travesa {
 
 class TData;
 
-// The PDF renderer, with generaPDF's arguments. Returns "" when the PDF was
-// written, else what went wrong (shown to the person).
+// What the pipeline hands a road's PDF renderer once the files carry their
+// final names.
+struct PdfJob {
+    std::filesystem::path source;   // the file rendered: the print copy, else the stored CFDI
+    std::filesystem::path stored;   // the stored CFDI
+    std::filesystem::path pdf;      // where the PDF goes, built from its parts
+    std::filesystem::path barcode;  // the stamp's bar-code bitmap; "" when none was written
+    std::string personalizacion;    // layout customisation, "" for the built-in one
+    std::string claveEmpresa;
+};
+
+// How a rendering ended.
+struct PdfResult {
+    enum class Kind {
+        Written,    // the PDF is at the job's path
+        ToldGoOn,   // no PDF; the renderer told the person, the mail or preview step follows
+        Stop,       // no PDF; the pipeline tells `error` with serie, folio and UUID and stops
+    };
+    Kind kind = Kind::Written;
+    std::string error;
+    static PdfResult written() { return {}; }
+    static PdfResult toldGoOn() { return {Kind::ToldGoOn, {}}; }
+    static PdfResult stop(std::string why) { return {Kind::Stop, std::move(why)}; }
+};
+
+// The PDF of an issued invoice: each road brings its own.
 class PdfRenderer {
 public:
     virtual ~PdfRenderer() = default;
-    virtual std::string generaPDF(const std::string& programFolder, const std::string& printCopy,
-                                  const std::string& pdfPath, const std::string& personalizacion,
-                                  const std::string& claveEmpresa) = 0;
+    virtual PdfResult render(const PdfJob& job, Prompter& prompter) = 0;
 };
 
 // What a road hands the ticket beside the stamped file: its optional
@@ -50,25 +72,12 @@ public:
     virtual std::string print(const std::filesystem::path& stampedFile, int mode, const std::string& port) = 0;
 };
 
-// The PDF library's generaPDF (Lib/libVistrel.so); its result is checked and
-// its reason given back when it fails.
+// The PDF library's generaPDF (Lib/libVistrel.so) over the print copy with
+// the layout customisation; its result is checked and its reason given back
+// when it fails.
 class VistrelPdfRenderer : public PdfRenderer {
 public:
-    std::string generaPDF(const std::string& programFolder, const std::string& printCopy,
-                          const std::string& pdfPath, const std::string& personalizacion,
-                          const std::string& claveEmpresa) override;
-};
-
-// Stand-ins while the renderer and the ticket printer are not part of the
-// program: they say so, and the invoice is issued all the same.
-class UnavailablePdfRenderer : public PdfRenderer {
-public:
-    std::string generaPDF(const std::string&, const std::string&, const std::string&, const std::string&,
-                          const std::string&) override;
-};
-class UnavailableTicketPrinter : public TicketPrinter {
-public:
-    std::string print(const std::filesystem::path&, int, const std::string&) override;
+    PdfResult render(const PdfJob& job, Prompter& prompter) override;
 };
 
 // [Printer] always, [Miniprinter] driver and port of printers.ini.
