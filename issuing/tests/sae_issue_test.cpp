@@ -6,9 +6,14 @@
 #include <cstdlib>
 
 #include "cfdi/CadenaOriginal.h"
+#include "company/ViewConfig.h"
+#include "core/Constants.h"
 #include "core/Encoding.h"
 #include "core/FileIO.h"
+#include "core/Format.h"
+#include "core/IniFile.h"
 #include "core/ProgramFolder.h"
+#include "issuing/Output.h"
 #include "issuing/SaeIssue.h"
 #include "pipeline_fakes.h"
 #include "sae_fixture.h"
@@ -28,6 +33,9 @@ protected:
     RecordingPrinter printer;
     std::vector<fs::path> previews, mailed;
     std::unique_ptr<FacturacionSae> sae;
+    PdfRenderer* pdf = nullptr;         // the renderer of a run; null: the scripted one
+    TicketPrinter* ticket = nullptr;    // the ticket printer of a run; null: the recording one
+    BarcodeWriter barcode = [](const fs::path&, const fs::path&) { return true; };
 
     void SetUp() override {
         SaeCompany::SetUp();
@@ -41,8 +49,9 @@ protected:
     }
 
     IssueServices services(StampingService& stamping) {
-        return IssueServices{stamping,  [](const fs::path&, const fs::path&) { return true; },
-                             renderer,  printer,
+        return IssueServices{stamping,  barcode,
+                             pdf ? *pdf : static_cast<PdfRenderer&>(renderer),
+                             ticket ? *ticket : static_cast<TicketPrinter&>(printer),
                              prompter,  clock,
                              [this](const fs::path& p) { previews.push_back(p); },
                              [this](const fs::path& p) { mailed.push_back(p); }};
@@ -305,4 +314,110 @@ TEST_F(SaeIssueTest, TheTicketGetsTheTotalAndTheCurrency) {
     EXPECT_EQ(printer.datos[0].moneda.substr(0, 4), "MXN ");
     EXPECT_EQ(printer.printed, std::vector<fs::path>{r.stampedPath});
     EXPECT_TRUE(renderer.calls.empty());
+}
+
+// The program's own renderer draws the SAE invoice: beside the stored CFDI,
+// with the stamp's UUID, total and bar code.
+TEST_F(SaeIssueTest, ThePdfIsDrawnByTheProgramsRenderer) {
+    ViewerPdfRenderer viewer(clock);
+    pdf = &viewer;
+    barcode = kodrixBarcodeWriter();
+    prompter.answers = {MsgResult::Yes, MsgResult::Yes};  // confirm; show the PDF
+    VentaSae v = load(CategoriaSae::FacturaNormal, "1");
+    IssueResult r = issue(v);
+    ASSERT_TRUE(r.registered) << r.failure;
+    EXPECT_EQ(r.pdfPath, prog / "pdfexped" / kVelmarKey / ("A1-" + r.uuid + ".pdf"));
+    EXPECT_EQ(previews, std::vector<fs::path>{r.pdfPath});
+    EXPECT_EQ(std::system(("qpdf --check '" + r.pdfPath.string() + "' > /dev/null").c_str()), 0);
+    const fs::path text = prog / "pdf.txt";
+    ASSERT_EQ(std::system(("pdftotext '" + r.pdfPath.string() + "' '" + text.string() + "'").c_str()), 0);
+    const std::string shown = readFile(text);
+    EXPECT_NE(shown.find(r.uuid), std::string::npos);
+    EXPECT_NE(shown.find(formatFloat("###,###,##0.00", v.total)), std::string::npos) << shown;
+}
+
+// [VIEWCONFIG] with the company's own layout files: a sound pair draws the
+// PDF; a broken one is told once, leaves no PDF, and the preview question
+// still follows.
+TEST_F(SaeIssueTest, TheCompanysOwnLayoutFiles) {
+    ViewerPdfRenderer viewer(clock);
+    pdf = &viewer;
+    const fs::path broken = prog / "roto.xml";
+    writeFileAtomic(broken, "<no es un formato");
+    const std::string program = TRAVESA_PROGRAM_DIR;
+    struct Case {
+        const char* name;
+        std::string templateFile, formatFile;
+        bool written;
+    };
+    const Case cases[] = {
+        {"SoundPair", program + "/templates.xml", program + "/invoiceFormat.xml", true},
+        {"BrokenFormat", program + "/templates.xml", broken.string(), false},
+        {"BrokenTemplate", broken.string(), program + "/invoiceFormat.xml", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniFile ini(configAdvancePath(kVelmarKey));
+        ini.writeBool("VIEWCONFIG", "uses", true);
+        ini.writeString("VIEWCONFIG", "template", c.templateFile);
+        ini.writeString("VIEWCONFIG", "invoiceFormat", c.formatFile);
+        stamper.uuid = "6F2A3C4D-1B2E-4F3A-9B8C-7D6E5F4A3B2" + std::to_string(n++);
+        prompter.shown.clear();
+        previews.clear();
+        prompter.answers = {MsgResult::Yes, MsgResult::Yes};  // confirm; show the PDF
+        IssueResult r = issue(load(CategoriaSae::FacturaNormal, std::to_string(n)));
+        ASSERT_TRUE(r.registered) << r.failure;
+        const fs::path expected = prog / "pdfexped" / kVelmarKey / ("A" + std::to_string(n) + "-" + r.uuid + ".pdf");
+        EXPECT_EQ(fs::exists(expected), c.written);
+        EXPECT_EQ(r.pdfPath.empty(), !c.written);
+        size_t told = 0;
+        for (const auto& shown : prompter.shown)
+            if (shown.text == kMsgErrorFormato) {
+                ++told;
+                EXPECT_EQ(shown.caption, std::string(TituloSistema) + " Facturas");
+            }
+        EXPECT_EQ(told, c.written ? 0u : 1u);
+        // The preview question is the last thing asked, and Yes shows the PDF's place.
+        EXPECT_EQ(prompter.shown.back().text,
+                  "La factura fue generada, la puede consultar en reporte mensual, ¿Desea imprimirla ahora?");
+        EXPECT_EQ(previews, std::vector<fs::path>{expected});
+    }
+}
+
+// "Print always" with an ESC/POS printer on a port mapped to a file: the
+// ticket shows the UUID and the total the road handed over; no PDF is made.
+TEST_F(SaeIssueTest, TheTicketIsPrintedWithEscPosAndNoPdf) {
+    const fs::path port = prog / "ticket.bin";
+    writeFileAtomic(prog / "printers.ini", "[Miniprinter]\r\ndriver=1\r\nport=LPT1\r\n[Printer]\r\nalways=1\r\n"
+                                           "[Ports]\r\nLPT1=" + port.string() + "\r\n");
+    CfdTicketPrinter printing(prompter);
+    ticket = &printing;
+    // Confirm; print it again once; then no.
+    prompter.answers = {MsgResult::Yes, MsgResult::Yes, MsgResult::No};
+    VentaSae v = load(CategoriaSae::FacturaNormal, "1");
+    IssueResult r = issue(v);
+    ASSERT_TRUE(r.registered) << r.failure;
+    EXPECT_TRUE(r.failure.empty()) << r.failure;
+    const std::string bytes = readFile(port);
+    EXPECT_EQ(bytes.substr(0, 2), "\x1b@");
+    EXPECT_NE(bytes.find(r.uuid), std::string::npos);
+    const std::string total = formatFloat("###,###,##0.00", v.total);
+    EXPECT_NE(bytes.find("TOTAL :"), std::string::npos);
+    EXPECT_NE(bytes.find(total + "\n"), std::string::npos) << bytes;
+    size_t reprint = 0;
+    for (const auto& shown : prompter.shown) reprint += shown.caption == "Imprimiendo";
+    EXPECT_EQ(reprint, 2u);
+    EXPECT_TRUE(renderer.calls.empty());
+    EXPECT_TRUE(r.pdfPath.empty());
+    EXPECT_FALSE(fs::exists(prog / "pdfexped" / kVelmarKey) && !fs::is_empty(prog / "pdfexped" / kVelmarKey));
+
+    // A port that leads nowhere: the invoice stays issued and the person is told where it is.
+    writeFileAtomic(prog / "printers.ini", "[Miniprinter]\r\ndriver=1\r\nport=XYZ\r\n[Printer]\r\nalways=1\r\n");
+    stamper.uuid = "6F2A3C4D-1B2E-4F3A-9B8C-7D6E5F4A3B2E";
+    prompter.answers = {MsgResult::Yes};
+    r = issue(load(CategoriaSae::FacturaNormal, "2"));
+    EXPECT_TRUE(r.registered);
+    EXPECT_NE(r.failure.find("quedó timbrada con el UUID " + stamper.uuid), std::string::npos);
+    EXPECT_NE(r.failure.find("XYZ"), std::string::npos);
 }
