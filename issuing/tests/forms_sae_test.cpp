@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdlib>
+
 #include "TDescAdiF.h"
 #include "TFacturacionKORVI.h"
 #include "TIEPSF.h"
@@ -436,6 +438,7 @@ protected:
     SealFiles seal;
     ScriptedStamper stamper;
     ScriptedRenderer* renderer = nullptr;
+    std::unique_ptr<PdfRenderer> ownRenderer;  // the form's own, put aside
 
     void SetUp() override {
         SaeForm::SetUp();
@@ -446,6 +449,7 @@ protected:
         writeStampingAccount({"AAA010101AAA", "clave"});
         auto r = std::make_unique<ScriptedRenderer>();
         renderer = r.get();
+        ownRenderer = std::move(form->renderer);
         form->renderer = std::move(r);
         form->stampingService = &stamper;
     }
@@ -510,4 +514,22 @@ TEST_F(SaeFormIssue, FacturarIsDisabledWhileAnIssueRuns) {
     EXPECT_FALSE(enabledMeanwhile);
     EXPECT_EQ(stamper.calls, 1);
     EXPECT_EQ(count("SAECTR_FAC"), 1);
+}
+
+TEST_F(SaeFormIssue, FacturarDrawsThePdfWithTheProgramsRendererAndOffersIt) {
+    form->renderer = std::move(ownRenderer);
+    std::vector<std::string> shown;
+    ui::setPdfPreviewHook([&](const std::string& path) { shown.push_back(path); });
+    cargaVenta("1");
+    prompter.answers = {MsgResult::Yes, MsgResult::Yes};  // confirm; show it
+    form->BitBtn4->click();
+    ui::setPdfPreviewHook(nullptr);
+    const IssueResult& r = form->lastIssue();
+    ASSERT_TRUE(r.registered) << r.failure;
+    const fs::path pdf = prog / "pdfexped" / kVelmarKey / ("A1-" + r.uuid + ".pdf");
+    EXPECT_EQ(shown, std::vector<std::string>{pdf.string()});
+    const fs::path text = prog / "pdf.txt";
+    ASSERT_EQ(std::system(("pdftotext '" + pdf.string() + "' '" + text.string() + "'").c_str()), 0);
+    EXPECT_NE(readFile(text).find(r.uuid), std::string::npos);
+    EXPECT_TRUE(form->isMinimized());
 }

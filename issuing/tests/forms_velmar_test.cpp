@@ -198,3 +198,35 @@ TEST_F(VelmarForms, FacturarIssuesTheLoadedSaleAndOffersTheMail) {
     EXPECT_EQ(mails, std::vector<std::string>{"compras@nandu.example|" + r.stampedPath.string()});
     ui::setMailFormHook(nullptr);
 }
+
+// "Print always" on the SQL Server road: the ticket goes to the ESC/POS port
+// with the total as the form shows it; no PDF is made.
+TEST_F(VelmarForms, FacturarPrintsTheTicketWithTheTotal) {
+    SealFiles seal = makeSealFiles(prog / "certikey");
+    data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() +
+                             " SET certi = 'csd.cer', sello = 'csd.key', pass = ?, seriecer = ?",
+                         {DbValue{seal.password}, DbValue{seal.number}});
+    writeStampingAccount({"AAA010101AAA", "clave"});
+    const std::filesystem::path port = prog / "ticket.bin";
+    writeFileAtomic(prog / "printers.ini", "[Miniprinter]\r\ndriver=1\r\nport=LPT1\r\n[Printer]\r\nalways=1\r\n"
+                                           "[Ports]\r\nLPT1=" + port.string() + "\r\n");
+    TVelmar form;
+    form.show();
+    form.Edit1->setText("1");
+    form.SpeedButton1Click();
+    ASSERT_TRUE(form.sale()->complete());
+    const std::string total = form.Edit29->text().toStdString();
+    prompter.answers = {MsgResult::Yes, MsgResult::No};  // issue; do not print again
+    form.BitBtn4Click();
+    const IssueResult& r = form.lastIssue();
+    ASSERT_TRUE(r.registered) << r.failure;
+    EXPECT_TRUE(r.failure.empty()) << r.failure;
+    const std::string bytes = readFile(port);
+    EXPECT_NE(bytes.find(r.uuid), std::string::npos);
+    const size_t row = bytes.find("TOTAL ");
+    ASSERT_NE(row, std::string::npos);
+    const std::string line = bytes.substr(row, bytes.find('\n', row) - row);
+    EXPECT_EQ(line.substr(line.size() - total.size()), total) << line;
+    EXPECT_TRUE(r.pdfPath.empty());
+    EXPECT_EQ(prompter.shown.back().caption, "Imprimiendo");
+}
