@@ -14,7 +14,10 @@
 #include "core/FileIO.h"
 #include "core/IniFile.h"
 #include "issuing/ErpSettings.h"
+#include "issuing/Pipeline.h"
 #include "support/QtApp.h"
+#include "support/SealFiles.h"
+#include "ui/FormRegistry.h"
 #include "velmar_fixture.h"
 
 using namespace travesa;
@@ -37,6 +40,15 @@ protected:
         setDefaultPrompter(nullptr);
         Data = nullptr;
     }
+    // The office's seal files, made now, and a stamping account.
+    void readyToStamp() {
+        seal = makeSealFiles(prog / "certikey");
+        data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() +
+                                 " SET certi = 'csd.cer', sello = 'csd.key', pass = ?, seriecer = ?",
+                             {DbValue{seal.password}, DbValue{seal.number}});
+        writeStampingAccount({"AAA010101AAA", "clave"});
+    }
+    SealFiles seal;
 };
 
 
@@ -151,16 +163,9 @@ TEST_F(VelmarForms, AutenticacionNeverShowsThePassword) {
     EXPECT_EQ(connectionValue(dialog.connectionString(), "Password"), "MiClave");
 }
 
-#include "issuing/Pipeline.h"
-#include "support/SealFiles.h"
-#include "ui/FormRegistry.h"
 
 TEST_F(VelmarForms, FacturarIssuesTheLoadedSaleAndOffersTheMail) {
-    SealFiles seal = makeSealFiles(prog / "certikey");
-    data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() +
-                             " SET certi = 'csd.cer', sello = 'csd.key', pass = ?, seriecer = ?",
-                         {DbValue{seal.password}, DbValue{seal.number}});
-    writeStampingAccount({"AAA010101AAA", "clave"});
+    readyToStamp();
     std::vector<std::string> mails;
     ui::setMailFormHook([&](const std::string& to, const std::string&, const std::string& file) {
         mails.push_back(to + "|" + file);
@@ -202,11 +207,7 @@ TEST_F(VelmarForms, FacturarIssuesTheLoadedSaleAndOffersTheMail) {
 // "Print always" on the SQL Server road: the ticket goes to the ESC/POS port
 // with the total as the form shows it; no PDF is made.
 TEST_F(VelmarForms, FacturarPrintsTheTicketWithTheTotal) {
-    SealFiles seal = makeSealFiles(prog / "certikey");
-    data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() +
-                             " SET certi = 'csd.cer', sello = 'csd.key', pass = ?, seriecer = ?",
-                         {DbValue{seal.password}, DbValue{seal.number}});
-    writeStampingAccount({"AAA010101AAA", "clave"});
+    readyToStamp();
     const std::filesystem::path port = prog / "ticket.bin";
     writeFileAtomic(prog / "printers.ini", "[Miniprinter]\r\ndriver=1\r\nport=LPT1\r\n[Printer]\r\nalways=1\r\n"
                                            "[Ports]\r\nLPT1=" + port.string() + "\r\n");
