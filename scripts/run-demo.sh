@@ -20,8 +20,10 @@ cmake --build "$BUILD" -j"$(nproc)" --target program_folder travesa-demo-setup
 
 mkdir -p "$DEMO"
 DEMO="$(cd "$DEMO" && pwd)"
-# The data files the installation supplies (stylesheet, layouts).
+# The data files the installation supplies (stylesheet, layouts), and the
+# page backgrounds the build draws.
 cp -rn data/. "$DEMO"/
+cp -n "$BUILD/program/templates.xml" "$DEMO"/
 
 SEALS="$DEMO/.sellos-demo"
 if [ ! -f "$SEALS/demo.cer" ] || [ ! -f "$SEALS/demo.key" ]; then

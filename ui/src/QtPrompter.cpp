@@ -26,6 +26,14 @@ QWidget* parentWindow() {
     return w;
 }
 
+// A window that stays on top (the issuing forms) would bury a box opened
+// over another window, or over none, while the box waits for an answer.
+bool aWindowStaysOnTop() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint)) return true;
+    return false;
+}
+
 // Runs a message box made on the heap: its parent may be destroyed while the
 // box waits (a window closed by a timer), and then Qt deletes the box with
 // it. That counts as no answer.
@@ -34,6 +42,7 @@ int runBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
     QPointer<QMessageBox> box = new QMessageBox(icon, caption, text, buttons, parentWindow());
     // Texts come from data and replies of outside services: never rich text.
     box->setTextFormat(Qt::PlainText);
+    if (aWindowStaysOnTop()) box->setWindowFlag(Qt::WindowStaysOnTopHint);
     const int answer = box->exec();
     if (!box) return QMessageBox::Cancel;
     delete box.data();

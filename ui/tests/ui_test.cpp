@@ -80,6 +80,7 @@ struct SeenDialog {
     QString title, text;
     Qt::TextFormat format = Qt::AutoText;
     QLineEdit::EchoMode echo = QLineEdit::Normal;
+    bool onTop = false;
 };
 
 // Looks at the modal dialog once it is up, then answers it.
@@ -88,6 +89,7 @@ void answerNextDialog(SeenDialog& seen, const QString& typed = {}) {
         QWidget* modal = QApplication::activeModalWidget();
         ASSERT_NE(modal, nullptr);
         seen.title = modal->windowTitle();
+        seen.onTop = modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             seen.text = box->text();
             seen.format = box->textFormat();
@@ -111,6 +113,18 @@ TEST(QtPrompterTest, MessagesArePlainTextAndAccessKeysAreMasked) {
     EXPECT_EQ(box.title.toStdString(), "Timbrado");
     EXPECT_EQ(box.text.toStdString(), "<b>304</b> - respuesta del servicio");
     EXPECT_EQ(box.format, Qt::PlainText);  // a reply is never read as markup
+    EXPECT_FALSE(box.onTop);
+
+    // A form that stays on top never hides the box, whichever window is active.
+    {
+        QWidget form;
+        form.setWindowFlag(Qt::WindowStaysOnTopHint);
+        form.show();
+        SeenDialog over;
+        answerNextDialog(over);
+        prompter.message("Timbrado", "Timbrado exitoso.", MsgIcon::Warning);
+        EXPECT_TRUE(over.onTop);
+    }
 
     SeenDialog key;
     answerNextDialog(key, "ana#secreta");
