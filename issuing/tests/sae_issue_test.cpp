@@ -334,6 +334,20 @@ TEST_F(SaeIssueTest, ThePdfIsDrawnByTheProgramsRenderer) {
     const std::string shown = readFile(text);
     EXPECT_NE(shown.find(r.uuid), std::string::npos);
     EXPECT_NE(shown.find(formatFloat("###,###,##0.00", v.total)), std::string::npos) << shown;
+
+    // Without the program's page backgrounds there is no PDF: the person is
+    // told where the issued invoice is, and nothing is offered.
+    fs::remove(prog / "templates.xml");
+    stamper.uuid = "6F2A3C4D-1B2E-4F3A-9B8C-7D6E5F4A3B2E";
+    prompter.shown.clear();
+    previews.clear();
+    prompter.answers = {MsgResult::Yes};
+    r = issue(load(CategoriaSae::FacturaNormal, "2"));
+    ASSERT_TRUE(r.registered) << r.failure;
+    EXPECT_TRUE(r.pdfPath.empty());
+    EXPECT_NE(r.failure.find("La factura A2 quedó timbrada con el UUID " + stamper.uuid), std::string::npos);
+    EXPECT_EQ(prompter.shown.back().text, r.failure);
+    EXPECT_TRUE(previews.empty());
 }
 
 // [VIEWCONFIG] with the company's own layout files: a sound pair draws the
