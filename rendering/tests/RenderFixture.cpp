@@ -1,4 +1,5 @@
 #include "RenderFixture.h"
+#include "support/XmlAttr.h"
 
 #include "core/Bitmap.h"
 #include "core/Encoding.h"
@@ -7,62 +8,45 @@ namespace fs = std::filesystem;
 
 namespace travesa::test {
 
-namespace {
-std::string attr(const char* name, const std::string& value) {
-    if (value.empty()) return {};
-    std::string out = std::string(" ") + name + "=\"";
-    for (char c : value) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\n': out += "&#10;"; break;
-            default: out += c;
-        }
-    }
-    return out + "\"";
-}
-}  // namespace
-
 std::string Invoice::xml() const {
     std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                     "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\""
                     " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
                     " xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\""
                     " xmlns:implocal=\"http://www.sat.gob.mx/implocal\""
-                    " version=\"3.2\"" + attr("serie", serie) + attr("folio", folio) + attr("fecha", fecha) +
-                    attr("sello", sello) +
+                    " version=\"3.2\"" + xmlAttr("serie", serie) + xmlAttr("folio", folio) + xmlAttr("fecha", fecha) +
+                    xmlAttr("sello", sello) +
                     " formaDePago=\"PAGO EN UNA SOLA EXHIBICION\" noCertificado=\"20001000000200001428\"" +
-                    attr("condicionesDePago", condiciones) + attr("subTotal", subTotal) +
-                    attr("descuento", descuento) + attr("TipoCambio", tipoCambio) + attr("Moneda", moneda) +
-                    attr("total", total) + attr("tipoDeComprobante", tipo) +
+                    xmlAttr("condicionesDePago", condiciones) + xmlAttr("subTotal", subTotal) +
+                    xmlAttr("descuento", descuento) + xmlAttr("TipoCambio", tipoCambio) + xmlAttr("Moneda", moneda) +
+                    xmlAttr("total", total) + xmlAttr("tipoDeComprobante", tipo) +
                     " metodoDePago=\"01\" LugarExpedicion=\"Monterrey, N.L.\">\n"
-                    "  <cfdi:Emisor" + attr("rfc", rfcEmisor) + " nombre=\"Comercial Ñandú SA de CV\">\n"
+                    "  <cfdi:Emisor" + xmlAttr("rfc", rfcEmisor) + " nombre=\"Comercial Ñandú SA de CV\">\n"
                     "    <cfdi:RegimenFiscal Regimen=\"General de Ley Personas Morales\"/>\n"
                     "  </cfdi:Emisor>\n"
-                    "  <cfdi:Receptor" + attr("rfc", rfcReceptor) + " nombre=\"Cliente Uno\"/>\n"
+                    "  <cfdi:Receptor" + xmlAttr("rfc", rfcReceptor) + " nombre=\"Cliente Uno\"/>\n"
                     "  <cfdi:Conceptos>\n";
     for (const Concepto& c : conceptos) {
-        x += "    <cfdi:Concepto" + attr("cantidad", c.cantidad) + attr("unidad", c.unidad) +
-             attr("noIdentificacion", c.noIdentificacion) + attr("descripcion", c.descripcion) +
-             attr("valorUnitario", c.valorUnitario) + attr("importe", c.importe) + ">";
+        x += "    <cfdi:Concepto" + xmlAttr("cantidad", c.cantidad) + xmlAttr("unidad", c.unidad) +
+             xmlAttr("noIdentificacion", c.noIdentificacion) + xmlAttr("descripcion", c.descripcion) +
+             xmlAttr("valorUnitario", c.valorUnitario) + xmlAttr("importe", c.importe) + ">";
         if (!c.aduana.empty() || !c.numero.empty())
-            x += "<cfdi:InformacionAduanera" + attr("numero", c.numero) + attr("fecha", c.fecha) +
-                 attr("aduana", c.aduana) + "/>";
-        if (!c.cuentaPredial.empty()) x += "<cfdi:CuentaPredial" + attr("numero", c.cuentaPredial) + "/>";
+            x += "<cfdi:InformacionAduanera" + xmlAttr("numero", c.numero) + xmlAttr("fecha", c.fecha) +
+                 xmlAttr("aduana", c.aduana) + "/>";
+        if (!c.cuentaPredial.empty()) x += "<cfdi:CuentaPredial" + xmlAttr("numero", c.cuentaPredial) + "/>";
         x += "</cfdi:Concepto>\n";
     }
-    x += "  </cfdi:Conceptos>\n  <cfdi:Impuestos" + attr("totalImpuestosRetenidos", totalRetenidos) + ">\n";
+    x += "  </cfdi:Conceptos>\n  <cfdi:Impuestos" + xmlAttr("totalImpuestosRetenidos", totalRetenidos) + ">\n";
     if (!retenciones.empty()) {
         x += "    <cfdi:Retenciones>";
         for (const Tax& t : retenciones)
-            x += "<cfdi:Retencion" + attr("impuesto", t.impuesto) + attr("importe", t.importe) + "/>";
+            x += "<cfdi:Retencion" + xmlAttr("impuesto", t.impuesto) + xmlAttr("importe", t.importe) + "/>";
         x += "</cfdi:Retenciones>\n";
     }
     if (!traslados.empty()) {
         x += "    <cfdi:Traslados>";
         for (const Tax& t : traslados)
-            x += "<cfdi:Traslado" + attr("impuesto", t.impuesto) + attr("tasa", t.tasa) + attr("importe", t.importe) +
+            x += "<cfdi:Traslado" + xmlAttr("impuesto", t.impuesto) + xmlAttr("tasa", t.tasa) + xmlAttr("importe", t.importe) +
                  "/>";
         x += "</cfdi:Traslados>\n";
     }
@@ -71,15 +55,15 @@ std::string Invoice::xml() const {
         x += "    <implocal:ImpuestosLocales version=\"1.0\">";
         for (const LocalTax& l : locales) {
             if (l.traslado)
-                x += "<implocal:TrasladosLocales" + attr("ImpLocTrasladado", l.nombre) +
-                     attr("TasadeTraslado", l.tasa) + attr("Importe", l.importe) + "/>";
+                x += "<implocal:TrasladosLocales" + xmlAttr("ImpLocTrasladado", l.nombre) +
+                     xmlAttr("TasadeTraslado", l.tasa) + xmlAttr("Importe", l.importe) + "/>";
             else
-                x += "<implocal:RetencionesLocales" + attr("ImpLocRetenido", l.nombre) +
-                     attr("TasadeRetencion", l.tasa) + attr("Importe", l.importe) + "/>";
+                x += "<implocal:RetencionesLocales" + xmlAttr("ImpLocRetenido", l.nombre) +
+                     xmlAttr("TasadeRetencion", l.tasa) + xmlAttr("Importe", l.importe) + "/>";
         }
         x += "</implocal:ImpuestosLocales>\n";
     }
-    x += "    <tfd:TimbreFiscalDigital version=\"1.0\"" + attr("UUID", uuid) +
+    x += "    <tfd:TimbreFiscalDigital version=\"1.0\"" + xmlAttr("UUID", uuid) +
          " FechaTimbrado=\"2026-12-16T10:31:02\" selloCFD=\"U2VsbG9DRkQ=\""
          " noCertificadoSAT=\"20001000000100005761\" selloSAT=\"U2VsbG9TQVQ=\"/>\n"
          "  </cfdi:Complemento>\n";
@@ -87,10 +71,10 @@ std::string Invoice::xml() const {
         !servicesMonto.empty() || !texto.empty()) {
         x += "  <cfdi:Addenda><qxv:InfoAddons xmlns:qxv=\"http://www.example.com/korvi2010\"><qxv:facturaKorvi>";
         if (!red.empty() || !green.empty() || !blue.empty())
-            x += "<qxv:colorDocument" + attr("red", red) + attr("green", green) + attr("blue", blue) + "/>";
+            x += "<qxv:colorDocument" + xmlAttr("red", red) + xmlAttr("green", green) + xmlAttr("blue", blue) + "/>";
         if (!viewCoins.empty()) x += "<qxv:viewCoins>" + viewCoins + "</qxv:viewCoins>";
-        if (!servicesMonto.empty()) x += "<qxv:services" + attr("monto", servicesMonto) + "/>";
-        if (!texto.empty()) x += "<qxv:desglose><qxv:TEXTO" + attr("value", texto) + "/></qxv:desglose>";
+        if (!servicesMonto.empty()) x += "<qxv:services" + xmlAttr("monto", servicesMonto) + "/>";
+        if (!texto.empty()) x += "<qxv:desglose><qxv:TEXTO" + xmlAttr("value", texto) + "/></qxv:desglose>";
         x += "</qxv:facturaKorvi></qxv:InfoAddons></cfdi:Addenda>\n";
     }
     x += "</cfdi:Comprobante>\n";

@@ -9,7 +9,7 @@
 
 #include "company/Data.h"
 #include "core/Constants.h"
-#include "shell/MailAccount.h"
+#include "company/MailAccount.h"
 #include "ui/QtPrompter.h"
 
 namespace travesa::shell {

@@ -14,7 +14,7 @@
 #include "core/Database.h"
 #include "core/FileIO.h"
 #include "shell/Divisas.h"
-#include "shell/MailAccount.h"
+#include "company/MailAccount.h"
 #include "shell/Personalizacion.h"
 #include "shell/Printers.h"
 #include "shell/Regimen.h"

@@ -10,7 +10,7 @@
 #include "core/Bitmap.h"
 #include "core/FileIO.h"
 #include "shell/Divisas.h"
-#include "shell/MailAccount.h"
+#include "company/MailAccount.h"
 #include "shell/Personalizacion.h"
 #include "shell/Printers.h"
 #include "shell/Regimen.h"

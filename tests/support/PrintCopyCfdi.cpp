@@ -1,25 +1,11 @@
 #include "support/PrintCopyCfdi.h"
+#include "support/XmlAttr.h"
 
 #include <cstdio>
 
 namespace travesa::test {
 
 namespace {
-
-std::string attr(const char* name, const std::string& value) {
-    if (value.empty()) return {};
-    std::string out = std::string(" ") + name + "=\"";
-    for (char c : value) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out + "\"";
-}
 
 std::string money(double v) {
     char buffer[64];
@@ -51,72 +37,72 @@ std::string PrintCopyCfdi::toXml() const {
                     " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
                     " xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\"";
     if (locales) x += " xmlns:implocal=\"http://www.sat.gob.mx/implocal\"";
-    x += " version=\"3.2\"" + attr("serie", serie) + attr("folio", folio) +
+    x += " version=\"3.2\"" + xmlAttr("serie", serie) + xmlAttr("folio", folio) +
          " fecha=\"2026-12-16T10:30:00\" formaDePago=\"PAGO EN UNA SOLA EXHIBICION\""
          " noCertificado=\"20001000000200001428\"" +
-         attr("condicionesDePago", condicionesDePago) + attr("subTotal", subTotal) + attr("descuento", descuento) +
-         attr("motivoDescuento", motivoDescuento) + attr("TipoCambio", tipoCambio) + attr("Moneda", moneda) +
-         attr("total", total) + attr("tipoDeComprobante", tipoDeComprobante) +
+         xmlAttr("condicionesDePago", condicionesDePago) + xmlAttr("subTotal", subTotal) + xmlAttr("descuento", descuento) +
+         xmlAttr("motivoDescuento", motivoDescuento) + xmlAttr("TipoCambio", tipoCambio) + xmlAttr("Moneda", moneda) +
+         xmlAttr("total", total) + xmlAttr("tipoDeComprobante", tipoDeComprobante) +
          " metodoDePago=\"01\" LugarExpedicion=\"Monterrey, N.L.\"" + extraRootAttributes + ">\n";
-    x += "  <cfdi:Emisor" + attr("rfc", rfcEmisor) + attr("nombre", nombreEmisor) + ">\n"
+    x += "  <cfdi:Emisor" + xmlAttr("rfc", rfcEmisor) + xmlAttr("nombre", nombreEmisor) + ">\n"
          "    <cfdi:DomicilioFiscal calle=\"Av. Constitución\" noExterior=\"100\" colonia=\"Centro\""
          " municipio=\"Monterrey\" estado=\"Nuevo León\" pais=\"México\" codigoPostal=\"64000\"/>\n"
-         "    <cfdi:RegimenFiscal" + attr("Regimen", regimen) + "/>\n"
+         "    <cfdi:RegimenFiscal" + xmlAttr("Regimen", regimen) + "/>\n"
          "  </cfdi:Emisor>\n";
-    x += "  <cfdi:Receptor" + attr("rfc", rfcReceptor) + attr("nombre", nombreReceptor) + ">\n"
+    x += "  <cfdi:Receptor" + xmlAttr("rfc", rfcReceptor) + xmlAttr("nombre", nombreReceptor) + ">\n"
          "    <cfdi:Domicilio calle=\"Calle 5\" noExterior=\"20\" colonia=\"Industrial\" municipio=\"Saltillo\""
          " estado=\"Coahuila\" pais=\"México\" codigoPostal=\"25000\"/>\n"
          "  </cfdi:Receptor>\n  <cfdi:Conceptos>\n";
     for (const Concepto& c : conceptos) {
-        x += "    <cfdi:Concepto" + attr("cantidad", c.cantidad) + attr("unidad", c.unidad) +
-             attr("noIdentificacion", c.noIdentificacion) + attr("descripcion", c.descripcion) +
-             attr("valorUnitario", c.valorUnitario) + attr("importe", c.importe);
+        x += "    <cfdi:Concepto" + xmlAttr("cantidad", c.cantidad) + xmlAttr("unidad", c.unidad) +
+             xmlAttr("noIdentificacion", c.noIdentificacion) + xmlAttr("descripcion", c.descripcion) +
+             xmlAttr("valorUnitario", c.valorUnitario) + xmlAttr("importe", c.importe);
         if (c.pedimento.empty() && c.cuentaPredial.empty()) {
             x += "/>\n";
             continue;
         }
         x += ">\n";
         if (!c.pedimento.empty())
-            x += "      <cfdi:InformacionAduanera" + attr("numero", c.pedimento) + attr("fecha", c.fechaPedimento) +
-                 attr("aduana", c.aduana) + "/>\n";
-        if (!c.cuentaPredial.empty()) x += "      <cfdi:CuentaPredial" + attr("numero", c.cuentaPredial) + "/>\n";
+            x += "      <cfdi:InformacionAduanera" + xmlAttr("numero", c.pedimento) + xmlAttr("fecha", c.fechaPedimento) +
+                 xmlAttr("aduana", c.aduana) + "/>\n";
+        if (!c.cuentaPredial.empty()) x += "      <cfdi:CuentaPredial" + xmlAttr("numero", c.cuentaPredial) + "/>\n";
         x += "    </cfdi:Concepto>\n";
     }
     x += "  </cfdi:Conceptos>\n  <cfdi:Impuestos>\n";
     if (!retenciones.empty()) {
         x += "    <cfdi:Retenciones>\n";
         for (const Tax& t : retenciones)
-            x += "      <cfdi:Retencion" + attr("impuesto", t.impuesto) + attr("importe", t.importe) + "/>\n";
+            x += "      <cfdi:Retencion" + xmlAttr("impuesto", t.impuesto) + xmlAttr("importe", t.importe) + "/>\n";
         x += "    </cfdi:Retenciones>\n";
     }
     if (!traslados.empty()) {
         x += "    <cfdi:Traslados>\n";
         for (const Tax& t : traslados)
-            x += "      <cfdi:Traslado" + attr("impuesto", t.impuesto) + attr("tasa", t.tasa) +
-                 attr("importe", t.importe) + "/>\n";
+            x += "      <cfdi:Traslado" + xmlAttr("impuesto", t.impuesto) + xmlAttr("tasa", t.tasa) +
+                 xmlAttr("importe", t.importe) + "/>\n";
         x += "    </cfdi:Traslados>\n";
     }
     x += "  </cfdi:Impuestos>\n  <cfdi:Complemento>\n";
     if (stamped)
-        x += "    <tfd:TimbreFiscalDigital version=\"1.0\"" + attr("UUID", uuid) +
+        x += "    <tfd:TimbreFiscalDigital version=\"1.0\"" + xmlAttr("UUID", uuid) +
              " FechaTimbrado=\"2026-12-16T10:31:02\" selloCFD=\"c2VsbG9DRkQ=\""
              " noCertificadoSAT=\"20001000000100005761\" selloSAT=\"c2VsbG9TQVQ=\"/>\n";
     if (locales) {
         x += "    <implocal:ImpuestosLocales version=\"1.0\" TotaldeRetenciones=\"0\" TotaldeTraslados=\"0\">\n";
         for (const LocalTax& t : retencionesLocales)
-            x += "      <implocal:RetencionesLocales" + attr("ImpLocRetenido", t.nombre) +
-                 attr("TasadeRetencion", t.tasa) + attr("Importe", t.importe) + "/>\n";
+            x += "      <implocal:RetencionesLocales" + xmlAttr("ImpLocRetenido", t.nombre) +
+                 xmlAttr("TasadeRetencion", t.tasa) + xmlAttr("Importe", t.importe) + "/>\n";
         for (const LocalTax& t : trasladosLocales)
-            x += "      <implocal:TrasladosLocales" + attr("ImpLocTrasladado", t.nombre) +
-                 attr("TasadeTraslado", t.tasa) + attr("Importe", t.importe) + "/>\n";
+            x += "      <implocal:TrasladosLocales" + xmlAttr("ImpLocTrasladado", t.nombre) +
+                 xmlAttr("TasadeTraslado", t.tasa) + xmlAttr("Importe", t.importe) + "/>\n";
         x += "    </implocal:ImpuestosLocales>\n";
     }
     x += extraComplemento;
     x += "  </cfdi:Complemento>\n";
     if (addenda) {
         x += "  <cfdi:Addenda xmlns:addenda=\"http://www.travesa.mx/addenda\">\n"
-             "    <addenda:Addenda" + attr("tituloComprobante", tituloComprobante) +
-             attr("cantidadLetra", cantidadLetra) + ">\n";
+             "    <addenda:Addenda" + xmlAttr("tituloComprobante", tituloComprobante) +
+             xmlAttr("cantidadLetra", cantidadLetra) + ">\n";
         auto section = [&](const char* name, const char* item, const std::vector<AddendaItem>& items, auto write) {
             if (items.empty()) return;
             x += std::string("      <addenda:") + name + ">\n";
@@ -124,21 +110,21 @@ std::string PrintCopyCfdi::toXml() const {
             x += std::string("      </addenda:") + name + ">\n";
         };
         section("CamposAdicionales", "CampoAdicional", camposAdicionales, [](const AddendaItem& i) {
-            return attr("titulo", i.titulo) + attr("valor", i.valor) + attr("id", i.id);
+            return xmlAttr("titulo", i.titulo) + xmlAttr("valor", i.valor) + xmlAttr("id", i.id);
         });
         section("Leyendas", "Leyenda", leyendas,
-                [](const AddendaItem& i) { return attr("valor", i.valor) + attr("id", i.id); });
+                [](const AddendaItem& i) { return xmlAttr("valor", i.valor) + xmlAttr("id", i.id); });
         section("Etiquetas", "Etiqueta", etiquetas,
-                [](const AddendaItem& i) { return attr("valor", i.valor) + attr("id", i.id); });
+                [](const AddendaItem& i) { return xmlAttr("valor", i.valor) + xmlAttr("id", i.id); });
         section("Firmas", "Firma", firmas, [](const AddendaItem& i) {
-            return attr("nombre", i.valor) + attr("id", i.id) + attr("titulo", i.titulo) + attr("cargo", i.cargo) +
-                   attr("area", i.area);
+            return xmlAttr("nombre", i.valor) + xmlAttr("id", i.id) + xmlAttr("titulo", i.titulo) + xmlAttr("cargo", i.cargo) +
+                   xmlAttr("area", i.area);
         });
         section("Desglose", "ElementoDesglose", desglose, [](const AddendaItem& i) {
-            return attr("titulo", i.titulo) + attr("cantidad", i.valor) + attr("orden", i.id);
+            return xmlAttr("titulo", i.titulo) + xmlAttr("cantidad", i.valor) + xmlAttr("orden", i.id);
         });
         section("Imagenes", "Imagen", imagenes,
-                [](const AddendaItem& i) { return attr("path", i.valor) + attr("id", i.id); });
+                [](const AddendaItem& i) { return xmlAttr("path", i.valor) + xmlAttr("id", i.id); });
         x += "    </addenda:Addenda>\n  </cfdi:Addenda>\n";
     }
     x += "</cfdi:Comprobante>\n";
