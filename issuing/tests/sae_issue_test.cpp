@@ -334,6 +334,14 @@ TEST_F(SaeIssueTest, ThePdfIsDrawnByTheProgramsRenderer) {
     const std::string shown = readFile(text);
     EXPECT_NE(shown.find(r.uuid), std::string::npos);
     EXPECT_NE(shown.find(formatFloat("###,###,##0.00", v.total)), std::string::npos) << shown;
+    // The stamp's bar code is on the page.
+    const fs::path page = prog / "pagina";
+    ASSERT_EQ(std::system(("pdftoppm -r 200 -f 1 -l 1 -png -singlefile '" + r.pdfPath.string() + "' '" +
+                           page.string() + "'").c_str()),
+              0);
+    const fs::path qr = prog / "qr.txt";
+    std::system(("zbarimg -q --raw -Sbinary '" + page.string() + ".png' > '" + qr.string() + "' 2>/dev/null").c_str());
+    EXPECT_NE(readFile(qr).find("id=" + r.uuid), std::string::npos) << readFile(qr);
 
     // Without the program's page backgrounds there is no PDF: the person is
     // told where the issued invoice is, and nothing is offered.
