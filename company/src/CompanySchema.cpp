@@ -195,6 +195,25 @@ constexpr FieldDef kCtrFolios[] = {
     {"folio", FT::Integer, 0, O},
 };
 
+// An issue whose folio is reserved and whose end is not yet recorded: what
+// a later run needs to finish it after the program died half-way (road,
+// state, header, the sealed file and the rows to register).
+constexpr FieldDef kPendientes[] = {
+    {"id", FT::AutoIncrement, 0, O},
+    {"reserva", FT::Integer, 0, R},
+    {"serie", FT::String, 15, O},
+    {"folio", FT::Integer, 0, R},
+    {"sucname", FT::String, 50, O},
+    {"via", FT::Integer, 0, R},
+    {"estado", FT::Integer, 0, R},
+    {"fecha", FT::String, 19, R},
+    {"idfact", FT::String, 30, O},
+    {"archivo", FT::String, 4096, R},
+    {"addenda", FT::String, 1000000, O},
+    {"cierre", FT::String, 1000, O},
+    {"registro", FT::String, 10000000, O},
+};
+
 constexpr FieldDef kSaeCtr[] = {
     {"idfac", FT::String, 32, O},    {"tip_doc", FT::String, 3, O},
     {"clv_doc", FT::String, 15, O},  {"serie", FT::String, 15, O},
@@ -251,6 +270,7 @@ const TableDef kTables[] = {
 };
 
 const TableDef kEmpresasTable{"empresas", "dbempresas", TS::Shared, kEmpresas};
+const TableDef kPendientesTable{"ctrPendientes", "ctr_pendientes", TS::Company, kPendientes};
 
 constexpr LedgerSeed kSeed[] = {
     {"1000000000", "", "Flujo de Efectivo"},
@@ -372,11 +392,15 @@ std::span<const TableDef> companyTables() { return kTables; }
 
 const TableDef& companyListTable() { return kEmpresasTable; }
 
+const TableDef& pendingIssueTable() { return kPendientesTable; }
+
 const TableDef* findTable(std::string_view name) {
     for (const auto& t : kTables)
         if (iequals(t.component, name) || iequals(t.suffix, name)) return &t;
     if (iequals(kEmpresasTable.component, name) || iequals(kEmpresasTable.suffix, name))
         return &kEmpresasTable;
+    if (iequals(kPendientesTable.component, name) || iequals(kPendientesTable.suffix, name))
+        return &kPendientesTable;
     return nullptr;
 }
 
@@ -425,6 +449,7 @@ void ensureCompanyTables(Database& db, std::string_view key, int month, int year
         if (std::string_view(def.suffix) == "dbpass") convertUserTable(db);
         else ensureTable(db, def, key, month, year);
     }
+    ensureTable(db, kPendientesTable, key, month, year);
     tx.commit();
 }
 

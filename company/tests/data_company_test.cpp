@@ -15,7 +15,8 @@ namespace {
 const std::vector<std::string> kPerCompany = {
     "dbProductos", "dbdirsuc", "dbsucursales", "dbseries", "dbnotac",     "dbdivisas",
     "Aduanas",     "LD",       "cxc",          "CFD_Reports", "ctr_folios", "sae_ctr",
-    "IVAComprobante"};
+    "IVAComprobante",
+    "ctr_pendientes"};
 const std::vector<std::string> kShared = {"dbconcept", "dbclientes", "dbpass", "dbMail",
                                           "dbempresas"};
 

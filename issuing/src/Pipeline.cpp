@@ -3,6 +3,7 @@
 #include "issuing/Booking.h"
 
 #include <atomic>
+#include <charconv>
 #include <memory>
 #include <set>
 #include <limits>
@@ -156,7 +157,108 @@ std::optional<fs::path> stampedOnDisk(const fs::path& first, const std::string& 
     return std::nullopt;
 }
 
-void registerInvoice(TData& data, const IssueHeader& h, const Registration& r) {
+// ---- the pending record of a run ----
+// Kept with the folio reservation until the run's end is stored: a run that
+// dies leaves it, and the next run finishes or undoes the issue from it.
+
+enum PendingState : int64_t {
+    kReservado = 0,   // no stamp can exist yet
+    kEnviado = 1,     // the sealed document may have reached the service
+    kRegistrado = 2,  // registered; the files may still carry their first names
+};
+
+std::string pendingTable(TData& data) {
+    return quoteIdentifier(tableName(pendingIssueTable(), data.claveEmpresa, 0, 0));
+}
+
+// Registration rows as text: tokens "<tag><length>:<bytes>".
+void putToken(std::string& out, char tag, std::string_view bytes) {
+    out += tag;
+    out += std::to_string(bytes.size());
+    out += ':';
+    out += bytes;
+}
+
+std::string encodeRegistration(const Registration& r) {
+    std::string out;
+    for (const auto& insert : r.rows) {
+        putToken(out, 'T', insert.component);
+        for (const auto& [column, value] : insert.row) {
+            putToken(out, 'C', column);
+            if (const auto* i = std::get_if<int64_t>(&value)) {
+                putToken(out, 'I', std::to_string(*i));
+            } else if (const auto* d = std::get_if<double>(&value)) {
+                char buf[64];
+                const auto end = std::to_chars(buf, buf + sizeof buf, *d).ptr;
+                putToken(out, 'D', std::string_view(buf, static_cast<size_t>(end - buf)));
+            } else if (const auto* t = std::get_if<std::string>(&value)) {
+                putToken(out, 'S', *t);
+            } else {
+                putToken(out, 'N', "");
+            }
+        }
+    }
+    for (const Asiento& a : r.asientos) {
+        putToken(out, 'A', a.cuenta);
+        putToken(out, 'S', a.concepto);
+        putToken(out, 'S', a.lado);
+        putToken(out, 'I', std::to_string(a.monto.raw()));
+    }
+    return out;
+}
+
+// The rows back, with `uuid` where the placeholder stood.
+Registration decodeRegistration(std::string_view text, const std::string& uuid) {
+    const std::runtime_error bad("el registro pendiente está dañado");
+    std::vector<std::pair<char, std::string>> tokens;
+    for (size_t i = 0; i < text.size();) {
+        const char tag = text[i++];
+        size_t n = 0;
+        const auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), n);
+        if (ec != std::errc() || end == text.data() + text.size() || *end != ':') throw bad;
+        i = static_cast<size_t>(end - text.data()) + 1;
+        if (n > text.size() - i) throw bad;
+        tokens.emplace_back(tag, std::string(text.substr(i, n)));
+        i += n;
+    }
+    auto integer = [&](const std::string& t) {
+        int64_t v = 0;
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (ec != std::errc() || end != t.data() + t.size()) throw bad;
+        return v;
+    };
+    Registration r;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const auto& [tag, value] = tokens[i];
+        if (tag == 'T') {
+            r.rows.push_back({value, {}});
+        } else if (tag == 'C') {
+            if (r.rows.empty() || i + 1 >= tokens.size()) throw bad;
+            const auto& [vtag, v] = tokens[++i];
+            DbValue dv;
+            if (vtag == 'I') dv = integer(v);
+            else if (vtag == 'D') {
+                double d = 0;
+                if (std::from_chars(v.data(), v.data() + v.size(), d).ec != std::errc()) throw bad;
+                dv = d;
+            } else if (vtag == 'S') dv = v == kPlaceholderUuid ? uuid : v;
+            else if (vtag != 'N') throw bad;
+            r.rows.back().row.emplace_back(value, std::move(dv));
+        } else if (tag == 'A') {
+            if (i + 3 >= tokens.size()) throw bad;
+            r.asientos.push_back({value, tokens[i + 1].second, tokens[i + 2].second,
+                                  Money::fromRaw(integer(tokens[i + 3].second))});
+            i += 3;
+        } else {
+            throw bad;
+        }
+    }
+    return r;
+}
+
+// Registers an invoice in one transaction that also marks its pending record.
+void registerInvoice(TData& data, const IssueHeader& h, const Registration& r, int64_t pending,
+                     const std::function<void()>& beforeCommit) {
     Database& db = data.KORVIDB();
     Transaction tx(db, Transaction::Immediate);
     for (const auto& insert : r.rows) {
@@ -166,7 +268,225 @@ void registerInvoice(TData& data, const IssueHeader& h, const Registration& r) {
     db.exec("UPDATE " + data.Series.quoted() + " SET folio = ?, exped = exped + 1 WHERE sucname = ? AND serie = ?",
             {DbValue{h.folio + 1}, DbValue{h.office}, DbValue{h.serie}});
     bookAsientos(data, r.asientos, h.instant);
+    db.exec("UPDATE " + pendingTable(data) + " SET estado = ? WHERE id = ?",
+            {DbValue{int64_t{kRegistrado}}, DbValue{pending}});
+    if (beforeCommit) beforeCommit();
     tx.commit();
+}
+
+// Gives back a folio no stamp exists for: the reservation and its record go
+// together; a sealed file left by the run goes too (never a stamped one).
+void releaseReservation(TData& data, int64_t reservation, int64_t pending, const fs::path& sealed) {
+    Database& db = data.KORVIDB();
+    Transaction tx(db, Transaction::Immediate);
+    db.exec("DELETE FROM " + data.ctrFolios.quoted() + " WHERE rowid = ?", {DbValue{reservation}});
+    db.exec("DELETE FROM " + pendingTable(data) + " WHERE id = ?", {DbValue{pending}});
+    tx.commit();
+    if (auto text = tryReadFile(sealed); text && text->find("TimbreFiscalDigital") == std::string::npos) {
+        std::error_code ec;
+        fs::remove(sealed, ec);
+    }
+}
+
+// The stamped file (and the print copy of the SQL Server road) under their
+// final names. Returns the stamped file's final path.
+fs::path nameFiles(StampRoad road, const std::string& folder, const std::string& serie, int64_t folio,
+                   const std::string& uuid, const fs::path& first, const fs::path& printCopy,
+                   fs::path* printCopyFinal) {
+    for (const char* area : {"xmlexped", "xmlImpresion", "pdfexped"})
+        fs::create_directories(programFolder() / area / folder);
+    const fs::path stampedFinal = finalPath("xmlexped", folder, serie, folio, uuid, ".xml");
+    if (fs::exists(first) || !fs::exists(stampedFinal)) fs::rename(first, stampedFinal);
+    if (road == StampRoad::SqlServer) {
+        const fs::path copyFinal = finalPath("xmlImpresion", folder, serie, folio, uuid, ".xml");
+        // A print copy that was never written leaves the stored CFDI to render.
+        if (fs::exists(printCopy)) fs::rename(printCopy, copyFinal);
+        if (printCopyFinal && fs::exists(copyFinal)) *printCopyFinal = copyFinal;
+    }
+    return stampedFinal;
+}
+
+// The service as the run uses it, remembering a stamp that came back, so a
+// stamp is never taken for absent when writing it failed.
+class ReplyKeeper final : public StampingService {
+public:
+    explicit ReplyKeeper(StampingService& inner) : inner_(inner) {}
+    std::string stamped;  // the stamped text of a success reply
+
+    std::string obtieneTimbre(const std::string& u, const std::string& p, const std::string& r,
+                              const std::string& s) override {
+        return inner_.obtieneTimbre(u, p, r, s);
+    }
+    std::string consumeTimbres(const std::string& u, const std::string& p, const std::string& r,
+                               const std::string& s, const std::string& c) override {
+        return keep(inner_.consumeTimbres(u, p, r, s, c));
+    }
+    std::string pruebaCFDIs(const std::string& u, const std::string& p, const std::string& r,
+                            const std::string& s, const std::string& c) override {
+        return keep(inner_.pruebaCFDIs(u, p, r, s, c));
+    }
+
+private:
+    std::string keep(std::string reply) {
+        if (const StampReply parsed = parseStampReply(reply); parsed.ok) stamped = parsed.payload;
+        return reply;
+    }
+    StampingService& inner_;
+};
+
+// Sends the sealed file of a run to be stamped through its road.
+StampOutcome stampSealed(TData& data, StampingService& service, const BarcodeWriter& barcode, StampRoad road,
+                         const fs::path& first, const std::string& serie, const std::string& addenda,
+                         const std::string& closingText) {
+    const std::string rfc = data.emisor.rfc;
+    StampRequest sr;
+    sr.sealedPath = first;
+    sr.sealedText = readFile(first);
+    sr.claveEmpresa = data.claveEmpresa;
+    sr.rfc = rfc;
+    sr.serie = serie;
+    sr.emisorRfc = road == StampRoad::Sae ? data.claveEmpresa : rfc;
+    sr.addenda = addenda;
+    sr.closingText = closingText;
+    const StampingAccount account = readStampingAccount();
+    return road == StampRoad::Sae ? stampComprobanteKorvi(service, account, sr, barcode)
+                                  : stampComprobanteVelmar(service, account, sr, barcode);
+}
+
+void tell(IssueServices& s, const std::string& text, MsgIcon icon) {
+    s.prompter.message(caption(" Facturación"), text, icon);
+}
+
+void watchStep(IssueServices& s, IssueStep step) {
+    if (s.watch) s.watch(step);
+}
+
+struct PendingIssue {
+    int64_t id = 0, reserva = 0, via = 0, estado = 0;
+    IssueHeader h;
+    fs::path archivo;
+    std::string addenda, cierre, registro;
+};
+
+// Finishes or undoes one pending issue; true when it is done with (finished
+// or released), false when it stays for a later run.
+bool finishPending(TData& data, IssueServices& s, const PendingIssue& pi) {
+    const IssueHeader& h = pi.h;
+    const StampRoad road = pi.via == 1 ? StampRoad::Sae : StampRoad::SqlServer;
+    const std::string folder = road == StampRoad::Sae ? data.claveEmpresa : data.emisor.rfc;
+    const std::string name = h.serie + std::to_string(h.folio);
+    const fs::path first = pi.archivo;
+    const fs::path printCopy = programFolder() / "xmlImpresion" / first.parent_path().filename() / first.filename();
+    auto forget = [&] {
+        data.KORVIDB().exec("DELETE FROM " + pendingTable(data) + " WHERE id = ?", {DbValue{pi.id}});
+    };
+    if (pi.estado == kRegistrado) {
+        // Registered: only the final names may be missing.
+        if (auto text = tryReadFile(first); text && hasCompleteStamp(*text))
+            nameFiles(road, folder, h.serie, h.folio, stampAttribute(*text, "UUID"), first, printCopy, nullptr);
+        forget();
+        return true;
+    }
+    std::optional<std::string> text = tryReadFile(first);
+    const bool hasStamp = text && text->find("TimbreFiscalDigital") != std::string::npos;
+    if (!hasStamp) {
+        const bool sealed = text && documentSello(*text).size() >= kMinSelloLength;
+        if (pi.estado == kReservado || !sealed) {
+            // Never sent (or nothing that could be sent): no stamp exists.
+            releaseReservation(data, pi.reserva, pi.id, first);
+            return true;
+        }
+        // The service may have stamped it: the same sealed document gets
+        // the same stamp back, charged once.
+        ReplyKeeper keeper(s.stamping);
+        std::string why;
+        try {
+            const StampOutcome out = stampSealed(data, keeper, s.barcode, road, first, h.serie, pi.addenda, pi.cierre);
+            if (!out.stamped) why = out.error;
+        } catch (const std::exception& e) {
+            why = e.what();
+        }
+        text = tryReadFile(first);
+        if (!text || !hasCompleteStamp(*text)) {
+            const std::string uuid = stampAttribute(keeper.stamped, "UUID");
+            tell(s, "La factura " + name + (uuid.empty() ? "" : " con el UUID " + uuid) +
+                        " pudo quedar timbrada cuando el programa se cerró y no se pudo confirmar: " + why +
+                        ". Su folio queda reservado; se intentará de nuevo en la siguiente factura.",
+                 MsgIcon::Warning);
+            return false;
+        }
+        watchStep(s, IssueStep::RecoveryStamped);
+    }
+    if (!hasCompleteStamp(*text)) {
+        tell(s, "La factura " + name + " tiene un timbre incompleto en " + first.string() +
+                    ". Su folio queda reservado.",
+             MsgIcon::Warning);
+        return false;
+    }
+    const std::string uuid = stampAttribute(*text, "UUID");
+    const std::string told = "La factura " + name + " quedó timbrada con el UUID " + uuid + " y guardada en ";
+    try {
+        data.ensureMonthTables(h.instant.month, h.instant.year);
+        registerInvoice(data, h, decodeRegistration(pi.registro, uuid), pi.id,
+                        [&] { watchStep(s, IssueStep::RecoveryRegistering); });
+    } catch (const std::exception& e) {
+        tell(s, told + first.string() + ", pero no se pudo registrar: " + e.what() +
+                    " Su folio queda reservado.",
+             MsgIcon::Warning);
+        return false;
+    }
+    watchStep(s, IssueStep::RecoveryRegistered);
+    fs::path stored = first;
+    try {
+        stored = nameFiles(road, folder, h.serie, h.folio, uuid, first, printCopy, nullptr);
+        forget();
+    } catch (const std::exception&) {
+        // Registered; the next run gives the files their names.
+    }
+    tell(s, told + stored.string() + "; el programa se cerró antes de terminarla y quedó registrada ahora.",
+         MsgIcon::Information);
+    return true;
+}
+
+int recoverPending(TData& data, IssueServices& s) {
+    Database& db = data.KORVIDB();
+    ensureTable(db, pendingIssueTable(), data.claveEmpresa, 0, 0);
+    std::vector<PendingIssue> pending;
+    {
+        auto st = db.prepare("SELECT id, reserva, serie, folio, sucname, via, estado, fecha, idfact, archivo, "
+                             "addenda, cierre, registro FROM " + pendingTable(data) + " ORDER BY id");
+        while (st.step()) {
+            PendingIssue pi;
+            pi.id = st.integer(0);
+            pi.reserva = st.integer(1);
+            pi.h.serie = st.text(2);
+            pi.h.folio = st.integer(3);
+            pi.h.office = st.text(4);
+            pi.via = st.integer(5);
+            pi.estado = st.integer(6);
+            const std::string fecha = st.text(7);
+            pi.h.idfact = st.text(8);
+            pi.archivo = st.text(9);
+            pi.addenda = st.text(10);
+            pi.cierre = st.text(11);
+            pi.registro = st.text(12);
+            std::string iso = fecha;
+            if (iso.size() > 10) iso[10] = 'T';
+            if (auto d = parseIsoDateTime(iso)) pi.h.instant = *d;
+            pending.push_back(std::move(pi));
+        }
+    }
+    int done = 0;
+    for (const PendingIssue& pi : pending) {
+        try {
+            done += finishPending(data, s, pi) ? 1 : 0;
+        } catch (const std::exception& e) {
+            tell(s, "La factura " + pi.h.serie + std::to_string(pi.h.folio) +
+                        " quedó sin terminar cuando el programa se cerró: " + e.what() + " Su folio queda reservado.",
+                 MsgIcon::Warning);
+        }
+    }
+    return done;
 }
 
 }  // namespace
@@ -192,6 +512,12 @@ TicketSettings readTicketSettings() {
 
 bool issuingInProgress() { return running.load(); }
 
+int finishPendingIssues(TData& data, IssueServices& services) {
+    RunGuard guard;
+    if (!guard.owned()) return 0;
+    return recoverPending(data, services);
+}
+
 void ensureFolioIndex(TData& data) {
     data.KORVIDB().exec("CREATE INDEX IF NOT EXISTS " + quoteIdentifier(data.ctrFolios.name + "_serie_folio") +
                         " ON " + data.ctrFolios.quoted() + " (serie, folio)");
@@ -215,6 +541,12 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
         result.failure = "Ya hay una factura en proceso; espere a que termine.";
         p.message(caption(" Facturación"), result.failure, MsgIcon::Information);
         return result;
+    }
+    try {
+        recoverPending(data, s);
+    } catch (const std::exception& e) {
+        // The pending issues stay for the next run; this one goes on.
+        p.message(caption(" Facturación"), e.what(), MsgIcon::Warning);
     }
     auto stop = [&](const std::string& text, const char* area, MsgIcon icon = MsgIcon::Warning) {
         result.failure = text;
@@ -249,7 +581,8 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     h.serie = serie;
     h.instant = toLocal(s.clock.now());
     h.idfact = newIdFact(h.instant);
-    int64_t reservation = 0;
+    int64_t reservation = 0, pending = 0;
+    fs::path firstFile;
     try {
         // Made once per database, company and month in a process; a table
         // dropped meanwhile would fail the registration before any stamp.
@@ -269,6 +602,15 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
         db.exec("INSERT INTO " + data.ctrFolios.quoted() + " (serie, folio) VALUES (?, ?)",
                 {DbValue{serie}, DbValue{h.folio}});
         reservation = db.lastInsertRowid();
+        firstFile = firstStampedPath(folder, rfc, serie, h.folio);
+        db.exec("INSERT INTO " + pendingTable(data) +
+                    " (reserva, serie, folio, sucname, via, estado, fecha, idfact, archivo, addenda, cierre)"
+                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {DbValue{reservation}, DbValue{serie}, DbValue{h.folio}, DbValue{h.office},
+                 DbValue{int64_t{request.road == StampRoad::Sae ? 1 : 0}}, DbValue{int64_t{kReservado}},
+                 DbValue{h.fechaRegistro()}, DbValue{h.idfact}, DbValue{firstFile.string()},
+                 DbValue{request.addenda}, DbValue{request.closingText}});
+        pending = db.lastInsertRowid();
         tx.commit();
     } catch (const std::exception& e) {
         return stop(e.what(), " Facturación");
@@ -276,12 +618,13 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     result.started = true;
     result.serie = serie;
     result.folio = h.folio;
+    watchStep(s, IssueStep::Reserved);
+    const fs::path& first = firstFile;
     auto release = [&] {
         try {
-            data.KORVIDB().exec("DELETE FROM " + data.ctrFolios.quoted() + " WHERE rowid = ?",
-                                {DbValue{reservation}});
+            releaseReservation(data, reservation, pending, first);
         } catch (const std::exception&) {
-            // The folio then stays taken: never reused, at worst skipped.
+            // The folio then stays taken (its record releases it next run).
         }
     };
     auto stopBeforeStamp = [&](const std::string& text, const char* area) {
@@ -291,13 +634,14 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
 
     // ---- every row checked, the document built, nothing stamped overwritten ----
     std::string cfdi;
+    Registration rows;
     try {
-        checkRegistration(data, request.registration(h, kPlaceholderUuid), h.instant);
+        rows = request.registration(h, kPlaceholderUuid);
+        checkRegistration(data, rows, h.instant);
         cfdi = request.buildCfdi(h, office);
     } catch (const std::exception& e) {
         return stopBeforeStamp(e.what(), " Facturación");
     }
-    const fs::path first = firstStampedPath(folder, rfc, serie, h.folio);
     if (auto existing = stampedOnDisk(first, folder, serie, h.folio))
         return stopBeforeStamp("No se puede facturar: ya existe un comprobante timbrado con la serie «" + serie +
                                    "» y el folio «" + std::to_string(h.folio) + "»: " + existing->string(),
@@ -325,32 +669,38 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
                                    : "No se pudo firmar, espere unos minutos y vuelva a intentar, si continua el "
                                      "problema cierre la aplicación",
                                " Firmado");
+    watchStep(s, IssueStep::Sealed);
 
     // ---- stamp ----
-    StampOutcome out;
+    // From the moment the document may reach the service a stamp may exist:
+    // the record says so first, with the rows to register it.
     try {
-        StampRequest sr;
-        sr.sealedPath = first;
-        sr.sealedText = readFile(first);
-        sr.claveEmpresa = data.claveEmpresa;
-        sr.rfc = rfc;
-        sr.serie = serie;
-        sr.emisorRfc = request.road == StampRoad::Sae ? data.claveEmpresa : rfc;
-        sr.addenda = request.addenda;
-        sr.closingText = request.closingText;
-        const StampingAccount account = readStampingAccount();
-        out = request.road == StampRoad::Sae ? stampComprobanteKorvi(s.stamping, account, sr, s.barcode)
-                                             : stampComprobanteVelmar(s.stamping, account, sr, s.barcode);
+        data.KORVIDB().exec("UPDATE " + pendingTable(data) + " SET estado = ?, registro = ? WHERE id = ?",
+                            {DbValue{int64_t{kEnviado}}, DbValue{encodeRegistration(rows)}, DbValue{pending}});
     } catch (const std::exception& e) {
-        // A fault after the stamped text was written still leaves a stamp.
+        return stopBeforeStamp(e.what(), " Facturación");
+    }
+    watchStep(s, IssueStep::Stamping);
+    StampOutcome out;
+    ReplyKeeper keeper(s.stamping);
+    try {
+        out = stampSealed(data, keeper, s.barcode, request.road, first, serie, request.addenda,
+                          request.closingText);
+    } catch (const std::exception& e) {
+        // A fault after the stamped text was written still leaves a stamp;
+        // so does one after a stamp came back and could not be written: its
+        // folio stays reserved and the next run asks for it again.
         const auto written = tryReadFile(first);
-        if (!written || written->find("TimbreFiscalDigital") == std::string::npos)
-            return stopBeforeStamp(e.what(), " Timbrado");
+        const bool onDisk = written && written->find("TimbreFiscalDigital") != std::string::npos;
+        if (!onDisk && keeper.stamped.empty()) return stopBeforeStamp(e.what(), " Timbrado");
         result.stamped = true;
-        result.uuid = stampAttribute(*written, "UUID");
-        result.stampedPath = first;
+        result.uuid = stampAttribute(onDisk ? *written : keeper.stamped, "UUID");
+        result.stampedPath = onDisk ? first : fs::path();
         result.failure = "La factura " + serie + std::to_string(h.folio) + " quedó timbrada con el UUID " +
-                         result.uuid + " y guardada en " + first.string() + ", pero " + e.what();
+                         result.uuid +
+                         (onDisk ? " y guardada en " + first.string() + ", pero " + e.what()
+                                 : ", pero no se pudo guardar: " + std::string(e.what()) +
+                                       " Su folio queda reservado; se guardará en la siguiente factura.");
         p.message(caption(" Facturación"), result.failure, MsgIcon::Warning);
         return result;
     }
@@ -360,6 +710,7 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     const StampMessage said = stampReplyMessage(reply, request.road);
     p.message(said.caption, said.text, said.icon);
     if (!out.stamped) {
+        // An error reply: nothing was stamped.
         release();
         result.failure = said.text;
         return result;
@@ -370,6 +721,7 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     result.uuid = out.uuid;
     result.stampedPath = first;
     result.printCopyPath = out.printCopy;
+    watchStep(s, IssueStep::Stamped);
     auto afterStamp = [&](const std::string& what) {
         const std::string text = "La factura " + serie + std::to_string(h.folio) + " quedó timbrada con el UUID " +
                                  out.uuid + " y guardada en " + result.stampedPath.string() + ", pero " + what;
@@ -381,30 +733,27 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
         return result;
     }
     try {
-        registerInvoice(data, h, request.registration(h, out.uuid));
+        registerInvoice(data, h, request.registration(h, out.uuid), pending,
+                        [&] { watchStep(s, IssueStep::Registering); });
         result.registered = true;
     } catch (const std::exception& e) {
         afterStamp(std::string("no se pudo registrar: ") + e.what());
         return result;
     }
+    watchStep(s, IssueStep::Registered);
     try {
-        for (const char* area : {"xmlexped", "xmlImpresion", "pdfexped"})
-            fs::create_directories(programFolder() / area / folder);
-        const fs::path stampedFinal = finalPath("xmlexped", folder, serie, h.folio, out.uuid, ".xml");
-        fs::rename(first, stampedFinal);
-        result.stampedPath = stampedFinal;
-        if (request.road == StampRoad::SqlServer) {
-            const fs::path copyFinal = finalPath("xmlImpresion", folder, serie, h.folio, out.uuid, ".xml");
-            fs::rename(out.printCopy, copyFinal);
-            result.printCopyPath = copyFinal;
-        }
+        result.stampedPath =
+            nameFiles(request.road, folder, serie, h.folio, out.uuid, first, out.printCopy, &result.printCopyPath);
         result.named = true;
+        data.KORVIDB().exec("DELETE FROM " + pendingTable(data) + " WHERE id = ?", {DbValue{pending}});
     } catch (const std::exception& e) {
         afterStamp(std::string("no se pudo dar su nombre final al archivo: ") + e.what());
         return result;
     }
+    watchStep(s, IssueStep::Named);
 
     // ---- output ----
+    watchStep(s, IssueStep::Output);
     result.pdfPath = finalPath("pdfexped", folder, serie, h.folio, out.uuid, ".pdf");
     if (request.ticket.always) {
         s.printer.setDatosFactura(request.ticketDatos);

@@ -84,7 +84,7 @@ protected:
     void reset() {
         Database& db = data->KORVIDB();
         db.exec("DROP TRIGGER IF EXISTS fail");
-        for (const char* table : {"ctr_folios", "CFD_Reports", "IVAComprobante", "dbdivisas", "cfd32014",
+        for (const char* table : {"ctr_folios", "ctr_pendientes", "CFD_Reports", "IVAComprobante", "dbdivisas", "cfd32014",
                                   "movtos32014", "LD", "dbnotac"})
             db.exec("DELETE FROM " + quoteIdentifier(t(table)));
         db.exec("UPDATE " + quoteIdentifier(t("LM32014")) + " SET debe = 0, haber = 0, saldos = 0");
@@ -430,4 +430,100 @@ TEST_F(PipelineOtherRfc, RfcWithAmpersandAndDashNamesItsFolders) {
     EXPECT_TRUE(fs::exists(r.stampedPath));
     EXPECT_TRUE(fs::exists(r.printCopyPath));
     EXPECT_EQ(count(data->claveEmpresa + "ctr_folios"), 1);
+}
+
+TEST_F(PipelineTest, AStampThatCannotBeWrittenKeepsItsFolioAndIsSavedByTheNextRun) {
+    // The stamp comes back but the stamped text cannot be written over the
+    // sealed file (here a folder stands in its way).
+    const fs::path first = firstStampedPath(kVelmarKey, kVelmarKey, "A", 1);
+    const fs::path aside = prog / "sealed.xml";
+    stamper.during = [&] {
+        if (stamper.calls != 1) return;
+        fs::rename(first, aside);
+        fs::create_directories(first / "x");
+    };
+    IssueResult r = issue("1", "A", stamper);
+    EXPECT_TRUE(r.stamped);
+    EXPECT_FALSE(r.registered);
+    EXPECT_EQ(r.uuid, kUuid);
+    EXPECT_EQ(count(t("ctr_folios")), 1);  // kept: the stamp exists
+    EXPECT_EQ(nextFolio(*data, "MATRIZ", "A"), 2);
+    const std::string told = prompter.messages().back();
+    EXPECT_NE(told.find("La factura A1 quedó timbrada con el UUID " + kUuid), std::string::npos) << told;
+    EXPECT_NE(told.find("queda reservado"), std::string::npos) << told;
+
+    // The next run asks for the same stamp again and registers it.
+    fs::remove_all(first);
+    fs::rename(aside, first);
+    stamper.during = nullptr;
+    IssueServices s = services(stamper);
+    EXPECT_EQ(finishPendingIssues(*data, s), 1);
+    EXPECT_EQ(stamper.calls, 2);
+    EXPECT_EQ(one("SELECT serie || folio || '|' || uuid FROM " + quoteIdentifier(t("CFD_Reports"))), "A1|" + kUuid);
+    EXPECT_TRUE(fs::exists(finalPath("xmlexped", kVelmarKey, "A", 1, kUuid, ".xml")));
+    EXPECT_TRUE(fs::exists(finalPath("xmlImpresion", kVelmarKey, "A", 1, kUuid, ".xml")));
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_EQ(count(t("ctr_pendientes")), 0);
+    EXPECT_NE(prompter.messages().back().find("quedó registrada ahora"), std::string::npos);
+}
+
+TEST_F(PipelineTest, PendingIssuesAreFinishedOrReleasedByTheNextRun) {
+    // A registration that failed after the stamp: the stamp stays, the folio
+    // stays, and the next run registers it before its own invoice.
+    data->KORVIDB().exec("CREATE TRIGGER fail BEFORE INSERT ON " + quoteIdentifier(t("CFD_Reports")) +
+                         " BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+    IssueResult failed = issue("1", "A", stamper);
+    ASSERT_TRUE(failed.stamped);
+    ASSERT_FALSE(failed.registered);
+    data->KORVIDB().exec("DROP TRIGGER fail");
+    stamper.during = [&] { stamper.uuid = "7F2A3C4D-1B2E-4F3A-9B8C-7D6E5F4A3B2C"; };
+    IssueResult next = issue("1", "A", stamper);
+    ASSERT_TRUE(next.registered) << next.failure;
+    EXPECT_EQ(next.folio, 2);
+    EXPECT_EQ(stamper.calls, 2);  // the stamped file on disk was registered as it was
+    EXPECT_EQ(count(t("CFD_Reports")), 2);
+    EXPECT_EQ(one("SELECT group_concat(folio || uuid, ',') FROM (SELECT folio, uuid FROM " +
+                  quoteIdentifier(t("CFD_Reports")) + " ORDER BY folio)"),
+              "1" + kUuid + ",2" + stamper.uuid);
+    EXPECT_EQ(count(t("ctr_pendientes")), 0);
+    EXPECT_EQ(count(t("LD")), 4);
+    EXPECT_EQ(one("SELECT folio || '/' || exped FROM " + quoteIdentifier(t("dbseries")) + " WHERE serie = 'A'"),
+              "3/2");
+
+    // A record that cannot be read keeps its folio and is told, every run,
+    // until it is dealt with.
+    reset();
+    stamper = ScriptedStamper();
+    data->KORVIDB().exec("CREATE TRIGGER fail BEFORE INSERT ON " + quoteIdentifier(t("CFD_Reports")) +
+                         " BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+    ASSERT_TRUE(issue("1", "A", stamper).stamped);
+    data->KORVIDB().exec("DROP TRIGGER fail");
+    data->KORVIDB().exec("UPDATE " + quoteIdentifier(t("ctr_pendientes")) + " SET registro = 'T9:roto'");
+    IssueServices s = services(stamper);
+    EXPECT_EQ(finishPendingIssues(*data, s), 0);
+    EXPECT_EQ(count(t("ctr_folios")), 1);
+    EXPECT_EQ(count(t("ctr_pendientes")), 1);
+    const std::string told = prompter.messages().back();
+    EXPECT_NE(told.find("La factura A1 quedó timbrada con el UUID " + kUuid), std::string::npos) << told;
+    EXPECT_NE(told.find("queda reservado"), std::string::npos) << told;
+    EXPECT_EQ(count(t("CFD_Reports")), 0);
+
+    // A run that died before the sealed document could reach the service:
+    // its folio is given back and its sealed file removed.
+    reset();
+    stamper = ScriptedStamper();
+    const fs::path first = firstStampedPath(kVelmarKey, kVelmarKey, "A", 1);
+    fs::create_directories(first.parent_path());
+    writeFileAtomic(first, "<cfdi:Comprobante sello=\"abc\"/>");
+    Database& db = data->KORVIDB();
+    db.exec("INSERT INTO " + quoteIdentifier(t("ctr_folios")) + " (serie, folio) VALUES ('A', 1)");
+    db.exec("INSERT INTO " + quoteIdentifier(t("ctr_pendientes")) +
+                " (reserva, serie, folio, sucname, via, estado, fecha, idfact, archivo) VALUES (?, 'A', 1, 'MATRIZ', 0, "
+                "?, '2014-03-15 10:30:00', '1', ?)",
+            {DbValue{db.lastInsertRowid()}, DbValue{int64_t{1}}, DbValue{first.string()}});
+    EXPECT_EQ(finishPendingIssues(*data, s), 1);
+    EXPECT_EQ(stamper.calls, 0);  // not sealed: nothing could have been stamped
+    EXPECT_EQ(count(t("ctr_folios")), 0);
+    EXPECT_EQ(count(t("ctr_pendientes")), 0);
+    EXPECT_FALSE(fs::exists(first));
 }

@@ -85,6 +85,10 @@ bool isValidCompanyKey(std::string_view key);
 std::span<const TableDef> companyTables();
 // The company list "dbempresas" (opened by the company chooser).
 const TableDef& companyListTable();
+// <key>ctr_pendientes: the issues a run started and did not end, each with
+// its folio reservation (kept apart from companyTables(), whose order the
+// data module binds).
+const TableDef& pendingIssueTable();
 // A table of the schema by component name or suffix (without letter case).
 const TableDef* findTable(std::string_view componentOrSuffix);
 

@@ -88,6 +88,22 @@ struct TicketSettings {
 };
 TicketSettings readTicketSettings();
 
+// The points of a run a watcher is told of, in order (the kill tests end the
+// process at each). The recovery steps belong to finishing a run that died.
+enum class IssueStep {
+    Reserved,             // the folio and its pending record are stored
+    Sealed,               // the sealed file is written
+    Stamping,             // the record says a stamp may exist; the service is called next
+    Stamped,              // the stamped file (and the print copy) are written
+    Registering,          // inside the registration transaction, before its commit
+    Registered,
+    Named,                // the files carry their final names
+    Output,               // the PDF or the ticket is made next
+    RecoveryStamped,      // a stamp asked for again is written
+    RecoveryRegistering,  // inside a recovered registration, before its commit
+    RecoveryRegistered,
+};
+
 struct IssueServices {
     StampingService& stamping;
     BarcodeWriter barcode;
@@ -99,6 +115,8 @@ struct IssueServices {
     // The mail form for the stored CFDI, instead of the print question when
     // the request asks for it; may be empty.
     std::function<void(const std::filesystem::path& stored)> sendMail;
+    // Told of each step; empty in the program.
+    std::function<void(IssueStep)> watch = {};
 };
 
 // The issuing office's row: seal files and place.
@@ -144,8 +162,17 @@ struct IssueResult {
 inline constexpr const char* kPlaceholderUuid = "00000000-0000-0000-0000-000000000000";
 
 // Runs one issue. Never throws for an outside fault: every stop is told
-// through the prompter and reported in the result.
+// through the prompter and reported in the result. Issues an earlier run
+// left half-way are finished first (finishPendingIssues).
 IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices& services);
+
+// Finishes or undoes every issue a run left half-way (the program ended in
+// the middle): a stamped file is registered, a stamp that may have been
+// given is asked for again with the same sealed document (the service gives
+// the same stamp back), a reservation no stamp can exist for is released.
+// What cannot be finished keeps its folio and is told with serie, folio and
+// UUID. Returns how many issues were finished or released.
+int finishPendingIssues(TData& data, IssueServices& services);
 
 // The index the folio look-up of a series runs on (made once, kept).
 void ensureFolioIndex(TData& data);

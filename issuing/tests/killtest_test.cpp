@@ -1,0 +1,302 @@
+// Kill-injection on the issuing road: a child process issues invoices
+// through the shared pipeline (fixture ERP sale, real seal files, the local
+// stamping service) and is ended with SIGKILL at one step of the run, or of
+// the recovery of a run that died. The parent then runs the road again
+// (recovery and one more invoice) and checks what must hold after any kill:
+//   - every stamp the stamping service gave (its own records) has its stamped
+//     file in xmlexped under its final name, byte for byte as given;
+//   - no folio is used by two stamped documents; every ctr_folios row
+//     belongs to a registered invoice and no pending issue is left;
+//   - every registration is whole or absent (register, month register,
+//     movements, journal and ledger agree);
+//   - the next invoice issues normally.
+// Each kill point is its own test, so ctest runs them side by side. The
+// number of kills per point is TRAVESA_KILLS (scripts/killtest.sh N).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <ostream>
+#include <set>
+
+#include "company/Folios.h"
+#include "core/FileIO.h"
+#include "core/IniFile.h"
+#include "core/ProgramFolder.h"
+#include "core/XmlDocument.h"
+#include "issuing/Pipeline.h"
+#include "issuing/VelmarIssue.h"
+#include "support/SealFiles.h"
+#include "pipeline_fakes.h"
+#include "velmar_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace travesa;
+using namespace travesa::test;
+
+namespace {
+
+enum class Kill {
+    Reserved, Sealed, Stamping, DuringCall, Stamped, Registering, Registered, Named, DuringPdf,
+    RecoveryStamped, RecoveryRegistering, RecoveryRegistered,
+};
+
+struct KillPoint {
+    const char* name;
+    Kill kill;
+};
+
+const KillPoint kPoints[] = {
+    {"AfterReservation", Kill::Reserved},       {"AfterSealing", Kill::Sealed},
+    {"BeforeTheStampingCall", Kill::Stamping},  {"DuringTheStampingCall", Kill::DuringCall},
+    {"AfterTheStampedFile", Kill::Stamped},     {"InsideRegistration", Kill::Registering},
+    {"AfterRegistration", Kill::Registered},    {"AfterFinalNames", Kill::Named},
+    {"DuringThePdf", Kill::DuringPdf},          {"RecoveryAfterTheStampAskedAgain", Kill::RecoveryStamped},
+    {"InsideRecoveredRegistration", Kill::RecoveryRegistering},
+    {"AfterRecoveredRegistration", Kill::RecoveryRegistered},
+};
+
+void PrintTo(const KillPoint& p, std::ostream* os) { *os << p.name; }
+
+std::optional<IssueStep> stepOf(Kill k) {
+    switch (k) {
+        case Kill::Reserved: return IssueStep::Reserved;
+        case Kill::Sealed: return IssueStep::Sealed;
+        case Kill::Stamping: return IssueStep::Stamping;
+        case Kill::Stamped: return IssueStep::Stamped;
+        case Kill::Registering: return IssueStep::Registering;
+        case Kill::Registered: return IssueStep::Registered;
+        case Kill::Named: return IssueStep::Named;
+        case Kill::RecoveryStamped: return IssueStep::RecoveryStamped;
+        case Kill::RecoveryRegistering: return IssueStep::RecoveryRegistering;
+        case Kill::RecoveryRegistered: return IssueStep::RecoveryRegistered;
+        default: return std::nullopt;
+    }
+}
+
+bool isRecovery(Kill k) {
+    return k == Kill::RecoveryStamped || k == Kill::RecoveryRegistering || k == Kill::RecoveryRegistered;
+}
+
+// The real service; dies once it has given a stamp, before the reply is back.
+class DyingStamper : public StampingService {
+public:
+    bool die = false;
+    std::string obtieneTimbre(const std::string& u, const std::string& p, const std::string& r,
+                              const std::string& s) override {
+        return navoltService().obtieneTimbre(u, p, r, s);
+    }
+    std::string consumeTimbres(const std::string& u, const std::string& p, const std::string& r,
+                               const std::string& s, const std::string& c) override {
+        return after(navoltService().consumeTimbres(u, p, r, s, c));
+    }
+    std::string pruebaCFDIs(const std::string& u, const std::string& p, const std::string& r,
+                            const std::string& s, const std::string& c) override {
+        return after(navoltService().pruebaCFDIs(u, p, r, s, c));
+    }
+
+private:
+    std::string after(std::string reply) {
+        if (die) raise(SIGKILL);
+        return reply;
+    }
+};
+
+// Writes half a PDF in place and dies.
+class DyingRenderer : public ScriptedRenderer {
+public:
+    bool die = false;
+    PdfResult render(const PdfJob& job, Prompter& p) override {
+        if (!die) return ScriptedRenderer::render(job, p);
+        std::FILE* f = std::fopen(job.pdf.c_str(), "wb");
+        if (f) {
+            std::fputs("%PDF-1.4\n%", f);
+            std::fflush(f);
+        }
+        raise(SIGKILL);
+        return PdfResult::written();
+    }
+};
+
+int killsPerPoint() {
+    const char* n = std::getenv("TRAVESA_KILLS");
+    const int v = n ? std::atoi(n) : 0;
+    return v > 0 ? v : 9;
+}
+
+class KillTest : public VelmarCompany, public ::testing::WithParamInterface<KillPoint> {
+protected:
+    SealFiles seal;
+    UnavailableTicketPrinter printer;
+    fs::path navolt;
+
+    void SetUp() override {
+        clock.set(std::chrono::system_clock::now());
+        VelmarCompany::SetUp();
+        SealOptions options;
+        options.rfc = rfc;
+        seal = makeSealFiles(prog / "certikey", options);
+        data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() +
+                                 " SET certi = 'csd.cer', sello = 'csd.key', pass = ?, seriecer = ?",
+                             {DbValue{seal.password}, DbValue{seal.number}});
+        writeStampingAccount({"AAA010101AAA", "clave"});
+        navolt = prog / "navolt";
+        fs::create_directories(navolt);
+        IniFile ini(navolt / "navolt.ini");
+        ini.writeInteger("Saldos", "Inicial", 1000000);
+        setenv("NAVOLT_HOME", navolt.c_str(), 1);
+    }
+    void TearDown() override { unsetenv("NAVOLT_HOME"); }
+
+    IssueResult issueSale(TData& d, IssueServices& s) {
+        VelmarSale sale(d, prompter);
+        sale.readSettings();
+        sale.loadSeriesTimbres();
+        for (size_t i = 0; i < sale.series.size(); ++i)
+            if (sale.series[i].rfind("A->", 0) == 0) sale.selectSerie(static_cast<int>(i));
+        if (!sale.loadSale("1")) return {};
+        return issueInvoice(d, velmarIssueRequest(sale, ""), s);
+    }
+
+    // Runs the road in a child that is killed at `kill`; true when it was.
+    bool killedRun(Kill kill, bool recoveryOnly) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // The child's own connections; the parent's stay untouched.
+            (void)data.release();
+            data = std::make_unique<TData>(prompter, clock);
+            if (!data->openEmpresa(companyKey(rfc))) _exit(3);
+            DyingStamper stamper;
+            stamper.die = kill == Kill::DuringCall;
+            DyingRenderer renderer;
+            renderer.die = kill == Kill::DuringPdf;
+            const std::optional<IssueStep> at = stepOf(kill);
+            IssueServices s{stamper, [](const fs::path&, const fs::path&) { return true; }, renderer, printer,
+                            prompter, clock, {}, {}, [at](IssueStep step) {
+                                if (at && step == *at) raise(SIGKILL);
+                            }};
+            if (recoveryOnly) finishPendingIssues(*data, s);
+            else issueSale(*data, s);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+    // The parent runs the road again: recovery, then one more invoice.
+    IssueResult nextInvoice() {
+        DyingStamper stamper;
+        ScriptedRenderer renderer;
+        IssueServices s{stamper, [](const fs::path&, const fs::path&) { return true; }, renderer, printer,
+                        prompter, clock, {}, {}};
+        return issueSale(*data, s);
+    }
+
+    std::string t(const std::string& suffix) { return quoteIdentifier(kVelmarKey + suffix); }
+    int64_t scalar(const std::string& sql) {
+        auto st = data->KORVIDB().prepare(sql);
+        return st.step() ? st.integer(0) : -1;
+    }
+
+    // The stamps the service gave: stamped text by (serie, folio); a
+    // second stamp on one folio is a failure.
+    std::map<std::pair<std::string, int64_t>, std::string> givenStamps() {
+        std::map<std::pair<std::string, int64_t>, std::string> out;
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2((navolt / "saldos.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT timbrado FROM timbres", -1, &st, nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            const std::string stamped = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            XmlDocument doc;
+            doc.loadText(stamped);
+            const auto key = std::make_pair(doc.root().attr("serie"), std::stoll(doc.root().attr("folio")));
+            EXPECT_FALSE(out.count(key)) << "folio " << key.first << key.second << " stamped twice";
+            out[key] = stamped;
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return out;
+    }
+
+    void checkInvariants(const std::string& when) {
+        SCOPED_TRACE(when);
+        const auto stamps = givenStamps();
+        const fs::path folder = prog / "xmlexped" / kVelmarKey;
+        std::set<fs::path> expected;
+        for (const auto& [key, stamped] : stamps) {
+            const std::string uuid = stampAttribute(stamped, "UUID");
+            const fs::path file = finalPath("xmlexped", kVelmarKey, key.first, key.second, uuid, ".xml");
+            expected.insert(file);
+            ASSERT_TRUE(fs::exists(file)) << file;
+            EXPECT_EQ(readFile(file), stamped) << file;
+        }
+        // Nothing else under xmlexped: no first name left, no stray sealed file.
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_TRUE(expected.count(entry.path())) << "left behind: " << entry.path();
+
+        const int64_t n = static_cast<int64_t>(stamps.size());
+        EXPECT_EQ(scalar("SELECT count(*) FROM " + t("ctr_pendientes")), 0) << "pending issues left";
+        EXPECT_EQ(scalar("SELECT count(*) FROM " + t("ctr_folios")), n) << "reservations against stamps given";
+        EXPECT_EQ(scalar("SELECT count(DISTINCT folio) FROM " + t("ctr_folios")), n);
+        // Every reservation is a registered invoice of a stamp that was given.
+        EXPECT_EQ(scalar("SELECT count(*) FROM " + t("ctr_folios") + " f JOIN " + t("CFD_Reports") +
+                         " r ON r.serie = f.serie AND CAST(r.folio AS INTEGER) = f.folio"),
+                  n)
+            << "reservations without a registered invoice";
+        auto st = data->KORVIDB().prepare("SELECT serie, folio, uuid FROM " + t("CFD_Reports"));
+        while (st.step()) {
+            auto it = stamps.find({st.text(0), std::stoll(st.text(1))});
+            ASSERT_NE(it, stamps.end()) << "registered without a stamp: " << st.text(0) << st.text(1);
+            EXPECT_EQ(stampAttribute(it->second, "UUID"), st.text(2));
+        }
+        const DateTime now = toLocal(clock.now());
+        const std::string month = std::to_string(now.month) + std::to_string(now.year);
+        for (const std::string table : {"CFD_Reports", "IVAComprobante", "dbdivisas"})
+            EXPECT_EQ(scalar("SELECT count(*) FROM " + t(table)), n) << table;
+        EXPECT_EQ(scalar("SELECT count(*) FROM " + t("cfd" + month)), n);
+        EXPECT_EQ(scalar("SELECT count(*) FROM " + t("movtos" + month)), n);
+        EXPECT_EQ(scalar("SELECT count(*) FROM " + t("LD")), 2 * n);
+        EXPECT_EQ(scalar("SELECT CAST(round(haber) AS INTEGER) FROM " + t("LM" + month) +
+                         " WHERE cuentas = '2000000001'"),
+                  1160 * n);
+        EXPECT_EQ(scalar("SELECT exped FROM " + t("dbseries") + " WHERE serie = 'A'"), n);
+        EXPECT_EQ(nextFolio(*data, "MATRIZ", "A"), n + 1) << "a folio skipped or used twice";
+    }
+};
+
+}  // namespace
+
+TEST_P(KillTest, EveryInvariantHoldsAfterEachKill) {
+    const Kill kill = GetParam().kill;
+    const int kills = killsPerPoint();
+    int killed = 0;
+    for (int i = 0; i < kills; ++i) {
+        const std::string round = std::string(GetParam().name) + " #" + std::to_string(i + 1);
+        if (isRecovery(kill)) {
+            // A run dies with a stamp to recover (on disk or only at the
+            // service), then its recovery dies too.
+            const Kill before = kill == Kill::RecoveryStamped || i % 2 == 0 ? Kill::DuringCall : Kill::Stamped;
+            ASSERT_TRUE(killedRun(before, false)) << round;
+        }
+        const bool died = killedRun(kill, isRecovery(kill));
+        ASSERT_TRUE(died) << round << ": the run ended before the kill point";
+        ++killed;
+        prompter.shown.clear();
+        const IssueResult next = nextInvoice();
+        EXPECT_TRUE(next.registered && next.named) << round << ": " << next.failure;
+        checkInvariants(round);
+        if (HasFailure()) break;
+    }
+    RecordProperty("kills", killed);
+    std::printf("[ kills    ] %s: %d\n", GetParam().name, killed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, KillTest, ::testing::ValuesIn(kPoints),
+                         [](const ::testing::TestParamInfo<KillPoint>& info) { return info.param.name; });
