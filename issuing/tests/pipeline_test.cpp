@@ -527,3 +527,54 @@ TEST_F(PipelineTest, PendingIssuesAreFinishedOrReleasedByTheNextRun) {
     EXPECT_EQ(count(t("ctr_pendientes")), 0);
     EXPECT_FALSE(fs::exists(first));
 }
+
+TEST_F(PipelineTest, HostileSealFilesAndNamesStopBeforeAnyStampAndChangeNothingStored) {
+    IssueResult good = issue("1", "A", stamper);
+    ASSERT_TRUE(good.registered) << good.failure;
+    const std::string stored = readFile(good.stampedPath);
+    struct Case {
+        const char* name;
+        SealVariant variant;  // the office's seal files
+        std::string certi = "csd.cer", sello = "csd.key";
+    };
+    const Case cases[] = {
+        {"WrongPassword", SealVariant::WrongPassword},
+        {"CorruptCertificate", SealVariant::GarbageCertificate},
+        {"CorruptKey", SealVariant::GarbageKey},
+        {"MissingFiles", SealVariant::Good, "nada.cer", "nada.key"},
+        {"CertificateNameLeavesTheFolder", SealVariant::Good, "../csd.cer"},
+        {"KeyNameIsAPath", SealVariant::Good, "csd.cer", "otra/csd.key"},
+        {"KeyNameWithSqlText", SealVariant::Good, "csd.cer", "x'; DROP TABLE dbseries; --"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SealOptions options;
+        options.rfc = rfc;
+        options.variant = c.variant;
+        options.stem = "hostil";
+        const SealFiles files = makeSealFiles(prog / "certikey", options);
+        const std::string certi = c.certi == "csd.cer" ? "hostil.cer" : c.certi;
+        const std::string sello = c.sello == "csd.key" ? "hostil.key" : c.sello;
+        data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() + " SET certi = ?, sello = ?, pass = ?",
+                             {DbValue{certi}, DbValue{sello}, DbValue{seal.password}});
+        prompter.shown.clear();
+        stamper.calls = 0;
+        IssueResult r = issue("1", "A", stamper);
+        EXPECT_FALSE(r.stamped);
+        EXPECT_EQ(stamper.calls, 0);
+        EXPECT_FALSE(prompter.messages().empty());
+        EXPECT_EQ(count(t("ctr_folios")), 1);  // the good invoice's only
+        EXPECT_EQ(count(t("ctr_pendientes")), 0);
+        EXPECT_EQ(nextFolio(*data, "MATRIZ", "A"), 2);
+        EXPECT_FALSE(fs::exists(firstStampedPath(kVelmarKey, kVelmarKey, "A", 2)));
+        EXPECT_EQ(count(t("CFD_Reports")), 1);
+        EXPECT_EQ(one("SELECT count(*) FROM " + quoteIdentifier(t("dbseries"))), "3");
+        EXPECT_EQ(readFile(good.stampedPath), stored);
+    }
+    // The right files again: the next invoice takes the next folio.
+    data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() + " SET certi = 'csd.cer', sello = 'csd.key'");
+    stamper.uuid = "7F2A3C4D-1B2E-4F3A-9B8C-7D6E5F4A3B2C";
+    IssueResult next = issue("1", "A", stamper);
+    EXPECT_TRUE(next.registered) << next.failure;
+    EXPECT_EQ(next.folio, 2);
+}
