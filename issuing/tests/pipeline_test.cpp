@@ -578,3 +578,44 @@ TEST_F(PipelineTest, HostileSealFilesAndNamesStopBeforeAnyStampAndChangeNothingS
     EXPECT_TRUE(next.registered) << next.failure;
     EXPECT_EQ(next.folio, 2);
 }
+
+TEST_F(PipelineTest, SeriesAndCustomisationNamesThatBecomePaths) {
+    Database& db = data->KORVIDB();
+    for (const char* serie : {"../A", "B/C", "A' OR 1=1"})
+        insertRow(db, *data->Series.def, data->Series.name,
+                  {{"sucname", "MATRIZ"}, {"serie", serie}, {"fini", int64_t{1}}, {"fdin", int64_t{1000}},
+                   {"folio", int64_t{1}}, {"cant", int64_t{1000}}, {"exped", int64_t{0}}, {"tipo", int64_t{1}}});
+    for (const char* serie : {"../A", "B/C"}) {
+        SCOPED_TRACE(serie);
+        IssueResult r = issue("1", serie, stamper);
+        EXPECT_FALSE(r.started);
+        EXPECT_EQ(prompter.messages().back(), std::string("No se puede facturar: serie «") + serie + "» no es válido");
+    }
+    IssueResult custom = issue("1", "A", stamper);
+    ASSERT_TRUE(custom.registered);
+    {
+        VelmarSale sale(*data, prompter);
+        sale.readSettings();
+        sale.loadSeriesTimbres();
+        for (size_t i = 0; i < sale.series.size(); ++i)
+            if (sale.series[i].rfind("A->", 0) == 0) sale.selectSerie(static_cast<int>(i));
+        ASSERT_TRUE(sale.loadSale("1"));
+        IssueServices s = services(stamper);
+        IssueResult r = issueInvoice(*data, velmarIssueRequest(sale, "../fuera"), s);
+        EXPECT_FALSE(r.started);
+        EXPECT_EQ(prompter.messages().back(), "No se puede facturar: personalización «../fuera» no es válido");
+    }
+    EXPECT_EQ(count(t("ctr_folios")), 1);
+    EXPECT_EQ(count(t("ctr_pendientes")), 0);
+    EXPECT_EQ(stamper.calls, 1);
+
+    // SQL text in a series is only a name: it issues under its own spelling.
+    stamper.uuid = "7F2A3C4D-1B2E-4F3A-9B8C-7D6E5F4A3B2C";
+    IssueResult quoted = issue("1", "A' OR 1=1", stamper);
+    ASSERT_TRUE(quoted.registered) << quoted.failure;
+    EXPECT_EQ(quoted.folio, 1);
+    EXPECT_EQ(quoted.stampedPath, finalPath("xmlexped", kVelmarKey, "A' OR 1=1", 1, stamper.uuid, ".xml"));
+    EXPECT_EQ(one("SELECT folio || '/' || exped FROM " + quoteIdentifier(t("dbseries")) + " WHERE serie = 'A'"),
+              "2/1");
+    EXPECT_EQ(one("SELECT count(*) FROM " + quoteIdentifier(t("dbseries"))), "6");
+}
