@@ -301,7 +301,7 @@ fs::path nameFiles(StampRoad road, const std::string& folder, const std::string&
         const fs::path copyFinal = finalPath("xmlImpresion", folder, serie, folio, uuid, ".xml");
         // A print copy that was never written leaves the stored CFDI to render.
         if (fs::exists(printCopy)) fs::rename(printCopy, copyFinal);
-        if (printCopyFinal && fs::exists(copyFinal)) *printCopyFinal = copyFinal;
+        if (printCopyFinal) *printCopyFinal = fs::exists(copyFinal) ? copyFinal : fs::path();
     }
     return stampedFinal;
 }
@@ -745,10 +745,14 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
         result.stampedPath =
             nameFiles(request.road, folder, serie, h.folio, out.uuid, first, out.printCopy, &result.printCopyPath);
         result.named = true;
-        data.KORVIDB().exec("DELETE FROM " + pendingTable(data) + " WHERE id = ?", {DbValue{pending}});
     } catch (const std::exception& e) {
         afterStamp(std::string("no se pudo dar su nombre final al archivo: ") + e.what());
         return result;
+    }
+    try {
+        data.KORVIDB().exec("DELETE FROM " + pendingTable(data) + " WHERE id = ?", {DbValue{pending}});
+    } catch (const std::exception&) {
+        // A registered record left behind is only forgotten by the next run.
     }
     watchStep(s, IssueStep::Named);
 
