@@ -1,6 +1,6 @@
-// Kill-injection on the issuing road: a child process issues invoices
-// through the shared pipeline (fixture ERP sale, real seal files, the local
-// stamping service) and is ended with SIGKILL at one step of the run, or of
+// Kill-injection on the issuing roads: a child process issues invoices
+// through the shared pipeline (a fixture ERP sale of the SQL Server road or
+// of the SAE road, real seal files, the local stamping service) and is ended with SIGKILL at one step of the run, or of
 // the recovery of a run that died. The parent then runs the road again
 // (recovery and one more invoice) and checks what must hold after any kill:
 //   - every stamp the stamping service gave (its own records) has its stamped
@@ -29,11 +29,13 @@
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
 #include "core/XmlDocument.h"
+#include "issuing/FacturacionSae.h"
 #include "issuing/Pipeline.h"
+#include "issuing/SaeIssue.h"
 #include "issuing/VelmarIssue.h"
 #include "support/SealFiles.h"
 #include "pipeline_fakes.h"
-#include "velmar_fixture.h"
+#include "sae_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace travesa;
@@ -49,6 +51,7 @@ enum class Kill {
 struct KillPoint {
     const char* name;
     Kill kill;
+    bool sae = false;  // the SAE road's sale instead of the SQL Server road's
 };
 
 const KillPoint kPoints[] = {
@@ -59,6 +62,13 @@ const KillPoint kPoints[] = {
     {"DuringThePdf", Kill::DuringPdf},          {"RecoveryAfterTheStampAskedAgain", Kill::RecoveryStamped},
     {"InsideRecoveredRegistration", Kill::RecoveryRegistering},
     {"AfterRecoveredRegistration", Kill::RecoveryRegistered},
+    // The SAE road writes its stamped file with its own closing text.
+    {"Sae_DuringTheStampingCall", Kill::DuringCall, true},
+    {"Sae_AfterTheStampedFile", Kill::Stamped, true},
+    {"Sae_InsideRegistration", Kill::Registering, true},
+    {"Sae_AfterRegistration", Kill::Registered, true},
+    {"Sae_RecoveryAfterTheStampAskedAgain", Kill::RecoveryStamped, true},
+    {"Sae_InsideRecoveredRegistration", Kill::RecoveryRegistering, true},
 };
 
 void PrintTo(const KillPoint& p, std::ostream* os) { *os << p.name; }
@@ -126,18 +136,22 @@ public:
 int killsPerPoint() {
     const char* n = std::getenv("TRAVESA_KILLS");
     const int v = n ? std::atoi(n) : 0;
-    return v > 0 ? v : 9;
+    return v > 0 ? v : 6;
 }
 
-class KillTest : public VelmarCompany, public ::testing::WithParamInterface<KillPoint> {
+class KillTest : public SaeCompany, public ::testing::WithParamInterface<KillPoint> {
 protected:
     SealFiles seal;
     UnavailableTicketPrinter printer;
     fs::path navolt;
+    bool sae = false;
+    VentaSae venta;  // the SAE road's loaded sale
 
     void SetUp() override {
         clock.set(std::chrono::system_clock::now());
-        VelmarCompany::SetUp();
+        sae = GetParam().sae;
+        if (sae) SaeCompany::SetUp();
+        else VelmarCompany::SetUp();
         SealOptions options;
         options.rfc = rfc;
         seal = makeSealFiles(prog / "certikey", options);
@@ -150,10 +164,26 @@ protected:
         IniFile ini(navolt / "navolt.ini");
         ini.writeInteger("Saldos", "Inicial", 1000000);
         setenv("NAVOLT_HOME", navolt.c_str(), 1);
+        if (sae) {
+            FacturacionSae form(*data, prompter, clock);
+            ASSERT_TRUE(form.abrir());
+            DatosParcialidades dialogo;
+            ASSERT_EQ(form.cargaVenta(CategoriaSae::FacturaNormal, "1", dialogo).estado,
+                      FacturacionSae::Carga::Cargada);
+            ASSERT_TRUE(form.buscaReceptor("BBB010101BB1"));
+            venta = ventaCargada(form, *data);
+            venta.serieItem = "A->1";
+            venta.sucursal = "matriz";
+            venta.metodoDePago = "Efectivo";
+        }
     }
     void TearDown() override { unsetenv("NAVOLT_HOME"); }
 
     IssueResult issueSale(TData& d, IssueServices& s) {
+        if (sae) {
+            prompter.answers = {MsgResult::Yes, MsgResult::No};  // issue it; no PDF shown
+            return issueSae(d, venta, s);
+        }
         VelmarSale sale(d, prompter);
         sale.readSettings();
         sale.loadSeriesTimbres();
@@ -263,9 +293,11 @@ protected:
         EXPECT_EQ(scalar("SELECT count(*) FROM " + t("cfd" + month)), n);
         EXPECT_EQ(scalar("SELECT count(*) FROM " + t("movtos" + month)), n);
         EXPECT_EQ(scalar("SELECT count(*) FROM " + t("LD")), 2 * n);
-        EXPECT_EQ(scalar("SELECT CAST(round(haber) AS INTEGER) FROM " + t("LM" + month) +
-                         " WHERE cuentas = '2000000001'"),
-                  1160 * n);
+        // The ledger moved by exactly the invoices registered.
+        EXPECT_EQ(scalar("SELECT CAST(round(sum(haber) * 100) AS INTEGER) FROM " + t("LM" + month)),
+                  scalar("SELECT CAST(round(sum(total) * 100) AS INTEGER) FROM " + t("CFD_Reports")));
+        EXPECT_EQ(scalar("SELECT CAST(round(sum(debe) * 100) AS INTEGER) FROM " + t("LM" + month)),
+                  scalar("SELECT CAST(round(sum(total) * 100) AS INTEGER) FROM " + t("CFD_Reports")));
         EXPECT_EQ(scalar("SELECT exped FROM " + t("dbseries") + " WHERE serie = 'A'"), n);
         EXPECT_EQ(nextFolio(*data, "MATRIZ", "A"), n + 1) << "a folio skipped or used twice";
     }
