@@ -353,11 +353,12 @@ StampOutcome stampSealed(TData& data, StampingService& service, const BarcodeWri
                                   : stampComprobanteVelmar(service, account, sr, barcode);
 }
 
-void tell(IssueServices& s, const std::string& text, MsgIcon icon) {
+void tell(RecoveryServices& s, const std::string& text, MsgIcon icon) {
     s.prompter.message(caption(" Facturación"), text, icon);
 }
 
-void watchStep(IssueServices& s, IssueStep step) {
+template <class Services>
+void watchStep(Services& s, IssueStep step) {
     if (s.watch) s.watch(step);
 }
 
@@ -370,7 +371,7 @@ struct PendingIssue {
 
 // Finishes or undoes one pending issue; true when it is done with (finished
 // or released), false when it stays for a later run.
-bool finishPending(TData& data, IssueServices& s, const PendingIssue& pi) {
+bool finishPending(TData& data, RecoveryServices& s, const PendingIssue& pi) {
     const IssueHeader& h = pi.h;
     const StampRoad road = pi.via == 1 ? StampRoad::Sae : StampRoad::SqlServer;
     const std::string folder = road == StampRoad::Sae ? data.claveEmpresa : data.emisor.rfc;
@@ -448,7 +449,7 @@ bool finishPending(TData& data, IssueServices& s, const PendingIssue& pi) {
     return true;
 }
 
-int recoverPending(TData& data, IssueServices& s) {
+int recoverPending(TData& data, RecoveryServices& s) {
     Database& db = data.KORVIDB();
     ensureTable(db, pendingIssueTable(), data.claveEmpresa, 0, 0);
     std::vector<PendingIssue> pending;
@@ -512,7 +513,7 @@ TicketSettings readTicketSettings() {
 
 bool issuingInProgress() { return running.load(); }
 
-int finishPendingIssues(TData& data, IssueServices& services) {
+int finishPendingIssues(TData& data, RecoveryServices& services) {
     RunGuard guard;
     if (!guard.owned()) return 0;
     return recoverPending(data, services);
@@ -543,7 +544,8 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
         return result;
     }
     try {
-        recoverPending(data, s);
+        RecoveryServices recovery{s.stamping, s.barcode, s.prompter, s.watch};
+        recoverPending(data, recovery);
     } catch (const std::exception& e) {
         // The pending issues stay for the next run; this one goes on.
         p.message(caption(" Facturación"), e.what(), MsgIcon::Warning);

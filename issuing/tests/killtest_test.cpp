@@ -210,7 +210,8 @@ protected:
                             prompter, clock, {}, {}, [at](IssueStep step) {
                                 if (at && step == *at) raise(SIGKILL);
                             }};
-            if (recoveryOnly) finishPendingIssues(*data, s);
+            RecoveryServices r{s.stamping, s.barcode, s.prompter, s.watch};
+            if (recoveryOnly) finishPendingIssues(*data, r);
             else issueSale(*data, s);
             _exit(0);
         }

@@ -456,7 +456,7 @@ TEST_F(PipelineTest, AStampThatCannotBeWrittenKeepsItsFolioAndIsSavedByTheNextRu
     fs::remove_all(first);
     fs::rename(aside, first);
     stamper.during = nullptr;
-    IssueServices s = services(stamper);
+    RecoveryServices s{stamper, [](const fs::path&, const fs::path&) { return true; }, prompter};
     EXPECT_EQ(finishPendingIssues(*data, s), 1);
     EXPECT_EQ(stamper.calls, 2);
     EXPECT_EQ(one("SELECT serie || folio || '|' || uuid FROM " + quoteIdentifier(t("CFD_Reports"))), "A1|" + kUuid);
@@ -499,7 +499,7 @@ TEST_F(PipelineTest, PendingIssuesAreFinishedOrReleasedByTheNextRun) {
     ASSERT_TRUE(issue("1", "A", stamper).stamped);
     data->KORVIDB().exec("DROP TRIGGER fail");
     data->KORVIDB().exec("UPDATE " + quoteIdentifier(t("ctr_pendientes")) + " SET registro = 'T9:roto'");
-    IssueServices s = services(stamper);
+    RecoveryServices s{stamper, [](const fs::path&, const fs::path&) { return true; }, prompter};
     EXPECT_EQ(finishPendingIssues(*data, s), 0);
     EXPECT_EQ(count(t("ctr_folios")), 1);
     EXPECT_EQ(count(t("ctr_pendientes")), 1);

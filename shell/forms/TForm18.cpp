@@ -15,6 +15,7 @@
 #include "company/CompanySchema.h"
 #include "company/Data.h"
 #include "core/ProgramFolder.h"
+#include "issuing/Pipeline.h"
 #include "issuing/Stamping.h"
 #include "shell/Chooser.h"
 #include "shell/Regimen.h"
@@ -139,6 +140,14 @@ void TForm18::BitBtn1Click() {
         if (!data->openEmpresa(*rfc)) {  // " Error grave" was shown
             endApplication();
             return;
+        }
+        // Issues a run left half-way (the program ended in the middle of
+        // one) are finished or undone before anything else is done.
+        try {
+            RecoveryServices recovery{stampingService(), kodrixBarcodeWriter(), defaultPrompter()};
+            finishPendingIssues(*data, recovery);
+        } catch (const std::exception& e) {
+            ui::showStandardError(e.what());  // they stay for the next issue
         }
         ListBox1->clear();
         for (const std::string& serie : companySeries(*data))

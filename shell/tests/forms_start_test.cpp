@@ -443,3 +443,34 @@ TEST_F(StartTest, CompanyTablesThatCannotBeOpenedEndTheProgram) {
 }
 
 }  // namespace
+
+// A run that died after reserving a folio, before its sealed document could
+// reach the stamping service: opening the company gives the folio back.
+TEST_F(StartTest, OpeningTheCompanyFinishesWhatARunLeftHalfWay) {
+    addCompany(kRfc, "Comercial Uno", {"A"});
+    saveRegimen(kRfc, "GENERAL DE LEY P. M.");
+    stamping.replies["A"] = "101 - 25 / 100";
+    const std::string key = companyKey(kRfc);
+    const std::filesystem::path sealed = home / "xmlexped" / key / ("CFD" + std::string(kRfc) + "A1.xml");
+    std::filesystem::create_directories(sealed.parent_path());
+    writeFileAtomic(sealed, "<cfdi:Comprobante sello=\"\"/>");
+    {
+        Database db(companyDatabasePath());
+        db.exec("INSERT INTO " + quoteIdentifier(key + "ctr_folios") + " (serie, folio) VALUES ('A', 1)");
+        db.exec("INSERT INTO " + quoteIdentifier(key + "ctr_pendientes") +
+                    " (reserva, serie, folio, sucname, via, estado, fecha, archivo)"
+                    " VALUES (?, 'A', 1, 'MATRIZ', 0, 0, '2014-03-15 10:30:00', ?)",
+                {DbValue{db.lastInsertRowid()}, DbValue{sealed.string()}});
+    }
+    startToChooser();
+    choose("AAA010101AAA->Comercial Uno");
+    chooser()->BitBtn1->click();
+    ASSERT_NE(Data, nullptr);
+    for (const char* table : {"ctr_folios", "ctr_pendientes"}) {
+        auto st = Data->KORVIDB().prepare("SELECT count(*) FROM " + quoteIdentifier(key + table));
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.integer(0), 0) << table;
+    }
+    EXPECT_FALSE(std::filesystem::exists(sealed));
+    EXPECT_EQ(stamping.calls.size(), 1u);  // the balance question only
+}

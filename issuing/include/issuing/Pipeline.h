@@ -172,7 +172,13 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
 // the same stamp back), a reservation no stamp can exist for is released.
 // What cannot be finished keeps its folio and is told with serie, folio and
 // UUID. Returns how many issues were finished or released.
-int finishPendingIssues(TData& data, IssueServices& services);
+struct RecoveryServices {
+    StampingService& stamping;
+    BarcodeWriter barcode;
+    Prompter& prompter;
+    std::function<void(IssueStep)> watch = {};
+};
+int finishPendingIssues(TData& data, RecoveryServices& services);
 
 // The index the folio look-up of a series runs on (made once, kept).
 void ensureFolioIndex(TData& data);
