@@ -152,13 +152,7 @@ protected:
         sae = GetParam().sae;
         if (sae) SaeCompany::SetUp();
         else VelmarCompany::SetUp();
-        SealOptions options;
-        options.rfc = rfc;
-        seal = makeSealFiles(prog / "certikey", options);
-        data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() +
-                                 " SET certi = 'csd.cer', sello = 'csd.key', pass = ?, seriecer = ?",
-                             {DbValue{seal.password}, DbValue{seal.number}});
-        writeStampingAccount({"AAA010101AAA", "clave"});
+        seal = readyToStamp();
         navolt = prog / "navolt";
         fs::create_directories(navolt);
         IniFile ini(navolt / "navolt.ini");

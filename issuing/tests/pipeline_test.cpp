@@ -38,13 +38,7 @@ protected:
 
     void SetUp() override {
         VelmarCompany::SetUp();
-        SealOptions options;
-        options.rfc = rfc;
-        seal = makeSealFiles(prog / "certikey", options);
-        data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() +
-                                 " SET certi = 'csd.cer', sello = 'csd.key', pass = ?, seriecer = ?",
-                             {DbValue{seal.password}, DbValue{seal.number}});
-        writeStampingAccount({"AAA010101AAA", "clave"});
+        seal = readyToStamp();
     }
 
     PdfRenderer* pdf = nullptr;  // the renderer of a run; null: the scripted one

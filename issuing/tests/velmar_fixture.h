@@ -12,9 +12,11 @@
 
 #include "company/CompanySchema.h"
 #include "company/Data.h"
+#include "issuing/Stamping.h"
 #include "support/ErpFixture.h"
 #include "support/FixedClock.h"
 #include "support/ScriptedPrompter.h"
+#include "support/SealFiles.h"
 #include "support/TempProgramFolder.h"
 
 namespace travesa::test {
@@ -59,6 +61,19 @@ protected:
                        {"folio", int64_t{1}}, {"cant", int64_t{1000}}, {"exped", int64_t{0}},
                        {"tipo", int64_t{tipo++}}});
         ErpFixture::writeOdbcIni(data->claveEmpresa);
+    }
+
+    // The offices' seal files for the company's RFC, made now, and a
+    // stamping account.
+    SealFiles readyToStamp() {
+        SealOptions options;
+        options.rfc = rfc;
+        SealFiles seal = makeSealFiles(prog / "certikey", options);
+        data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() +
+                                 " SET certi = 'csd.cer', sello = 'csd.key', pass = ?, seriecer = ?",
+                             {DbValue{seal.password}, DbValue{seal.number}});
+        writeStampingAccount({"AAA010101AAA", "clave"});
+        return seal;
     }
 };
 
