@@ -117,13 +117,14 @@ private:
     }
 };
 
-// Writes half a PDF in place and dies.
+// Dies half-way through writing its PDF, which (as the PDF library does)
+// goes to a temporary file first.
 class DyingRenderer : public ScriptedRenderer {
 public:
     bool die = false;
     PdfResult render(const PdfJob& job, Prompter& p) override {
         if (!die) return ScriptedRenderer::render(job, p);
-        std::FILE* f = std::fopen(job.pdf.c_str(), "wb");
+        std::FILE* f = std::fopen((job.pdf.string() + ".tmp").c_str(), "wb");
         if (f) {
             std::fputs("%PDF-1.4\n%", f);
             std::fflush(f);
@@ -265,6 +266,10 @@ protected:
         // Nothing else under xmlexped: no first name left, no stray sealed file.
         for (const auto& entry : fs::directory_iterator(folder))
             EXPECT_TRUE(expected.count(entry.path())) << "left behind: " << entry.path();
+
+        // A PDF is whole or absent.
+        for (const auto& entry : fs::directory_iterator(prog / "pdfexped" / kVelmarKey))
+            if (entry.path().extension() == ".pdf") EXPECT_EQ(readFile(entry.path()), "%PDF-1.4\n") << entry.path();
 
         const int64_t n = static_cast<int64_t>(stamps.size());
         EXPECT_EQ(scalar("SELECT count(*) FROM " + t("ctr_pendientes")), 0) << "pending issues left";
