@@ -712,9 +712,18 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     const StampMessage said = stampReplyMessage(reply, request.road);
     p.message(said.caption, said.text, said.icon);
     if (!out.stamped) {
+        result.failure = said.text;
+        if (!keeper.stamped.empty()) {
+            // A success reply without a whole stamp: the service may count
+            // it as given, so the folio is never handed to another document.
+            result.failure = "La factura " + serie + std::to_string(h.folio) +
+                             " recibió del servicio de timbrado una respuesta de éxito sin un timbre completo. "
+                             "Su folio queda reservado; se pedirá de nuevo en la siguiente factura.";
+            p.message(caption(" Facturación"), result.failure, MsgIcon::Warning);
+            return result;
+        }
         // An error reply: nothing was stamped.
         release();
-        result.failure = said.text;
         return result;
     }
 

@@ -295,6 +295,8 @@ TEST_F(PipelineTest, FailuresAsATable) {
     const Case cases[] = {
         {"ErrorReply", [this] { stamper.error = "301 - El CFDI no es válido"; }, {}, true, false, 0,
          "301 - El CFDI no es válido", 1},
+        {"SuccessReplyWithoutAWholeStamp", [this] { stamper.error = "101 - <cfdi:Comprobante/>"; }, {}, true, false,
+         1, "La factura A1 recibió del servicio de timbrado una respuesta de éxito sin un timbre completo", 2},
         {"MonedaTooLong", {}, [](VelmarSale& s) { s.comprobante.setMoneda("PESOS"); }, false, false, 0,
          "No se puede facturar: moneda «PESOS» no es válido", 1},
         {"TipoCambioNotANumber", {}, [](VelmarSale& s) { s.comprobante.setTipoCambio("diecinueve"); }, false,
