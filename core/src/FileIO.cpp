@@ -141,6 +141,68 @@ bool copyRegularFileExclusive(const fs::path& from, const fs::path& to) {
     return true;
 }
 
+bool writeFileExclusive(const fs::path& path, std::string_view data, unsigned mode) {
+    if (path.empty() || !path.has_filename()) throw FileError("Cannot write a file without a name");
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    TempFile tmp;  // always removed: the new name is a second link to it
+    tmp.name = (folder / ("." + path.filename().string() + ".tmpXXXXXX")).string();
+    tmp.fd = ::mkostemp(tmp.name.data(), O_CLOEXEC);
+    if (tmp.fd < 0) {
+        int err = errno;
+        tmp.name.clear();
+        throw FileError(describe("Cannot write", path, err));
+    }
+    if (!writeAll(tmp.fd, data)) throw FileError(describe("Cannot write", path, errno));
+    if (::fchmod(tmp.fd, static_cast<mode_t>(mode & 07777)) != 0)
+        throw FileError(describe("Cannot set the permissions of", path, errno));
+    if (::fsync(tmp.fd) != 0) throw FileError(describe("Cannot write", path, errno));
+    // link() never replaces: the name appears whole or not at all.
+    if (::link(tmp.name.c_str(), path.c_str()) != 0) {
+        if (errno == EEXIST) return false;
+        throw FileError(describe("Cannot write", path, errno));
+    }
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+fs::path writeFileNewName(const fs::path& folder, const std::string& name, std::string_view data) {
+    const fs::path plain(name);
+    const std::string stem = plain.stem().string(), ext = plain.extension().string();
+    for (int n = 1; n <= 100000; ++n) {
+        const fs::path target = folder / (n == 1 ? name : stem + "-" + std::to_string(n) + ext);
+        if (writeFileExclusive(target, data)) return target;
+    }
+    throw FileError(describe("Cannot write", folder / name, EEXIST));
+}
+
+std::optional<std::string> readRegularFile(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
 std::string readFile(const fs::path& path) {
     std::string out;
     int err = 0;
