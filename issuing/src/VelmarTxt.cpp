@@ -405,9 +405,6 @@ void VelmarTxt::iniciaCiclo() {
                 stopPedido_ = processArchivoTXT(nombre);
                 if (stopPedido_) {
                     archivado = archivado_;
-                    prompter_.message(kCaptionImportar,
-                                      "¡Error en lectura de archivo " + nombre + "\r\n¡Facturacion automatica detenida!",
-                                      MsgIcon::Warning);
                     facturacionAutomatica = false;
                     desactiva();
                 } else {
@@ -438,12 +435,17 @@ void VelmarTxt::iniciaCiclo() {
             facturacionAutomatica = false;
             desactiva();
         }
-        // The source goes only once its copy is written.
+        // The source goes only once its copy is written, before anything is
+        // shown: a message left open holds nothing back.
         if (archivado) {
             std::error_code ec;
             fs::remove(ruta, ec);
         }
         pendientes.erase(pendientes.begin());
+        if (stopPedido_ && archivado)
+            prompter_.message(kCaptionImportar,
+                              "¡Error en lectura de archivo " + nombre + "\r\n¡Facturacion automatica detenida!",
+                              MsgIcon::Warning);
     }
     indicadores.fill(0);
     if (pendientes.empty() && !stopPedido_ && timer && automatico()) timer(true);
