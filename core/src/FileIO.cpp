@@ -42,15 +42,11 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-}  // namespace
-
-void writeFileAtomic(const fs::path& path, std::string_view data, unsigned mode) {
+// The whole data in a temporary file beside `path` (so a rename or link stays
+// on one file system), with its mode, synced and closed.
+void writeTemp(TempFile& tmp, const fs::path& path, std::string_view data, unsigned mode) {
     if (path.empty() || !path.has_filename()) throw FileError("Cannot write a file without a name");
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-
-    // The temporary file lives beside the target so the rename stays on one
-    // file system and is atomic.
-    TempFile tmp;
     tmp.name = (folder / ("." + path.filename().string() + ".tmpXXXXXX")).string();
     tmp.fd = ::mkostemp(tmp.name.data(), O_CLOEXEC);
     if (tmp.fd < 0) {
@@ -65,11 +61,12 @@ void writeFileAtomic(const fs::path& path, std::string_view data, unsigned mode)
     int fd = tmp.fd;
     tmp.fd = -1;
     if (::close(fd) != 0) throw FileError(describe("Cannot write", path, errno));
-    if (::rename(tmp.name.c_str(), path.c_str()) != 0) throw FileError(describe("Cannot replace", path, errno));
-    tmp.keep = true;
+}
 
-    // Make the rename itself durable. The data is already in place, so a
-    // folder that cannot be synced (some file systems) is not a failure.
+// Makes a new name in the folder durable. The data is already in place, so a
+// folder that cannot be synced (some file systems) is not a failure.
+void syncFolder(const fs::path& path) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
@@ -77,16 +74,34 @@ void writeFileAtomic(const fs::path& path, std::string_view data, unsigned mode)
     }
 }
 
+}  // namespace
+
+void writeFileAtomic(const fs::path& path, std::string_view data, unsigned mode) {
+    TempFile tmp;
+    writeTemp(tmp, path, data, mode);
+    if (::rename(tmp.name.c_str(), path.c_str()) != 0) throw FileError(describe("Cannot replace", path, errno));
+    tmp.keep = true;
+    syncFolder(path);
+}
+
 namespace {
 
-bool readAll(const fs::path& path, std::string& out, int& err) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// `flags` are added to the open; `regularOnly` refuses anything but a
+// regular file.
+bool readAll(const fs::path& path, std::string& out, int& err, int flags = 0, bool regularOnly = false) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0) {
         err = errno;
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (regularOnly && (!stated || !S_ISREG(st.st_mode))) {
+        err = EINVAL;
+        ::close(fd);
+        return false;
+    }
+    if (stated && S_ISREG(st.st_mode) && st.st_size > 0)
         out.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
     for (;;) {
@@ -142,30 +157,14 @@ bool copyRegularFileExclusive(const fs::path& from, const fs::path& to) {
 }
 
 bool writeFileExclusive(const fs::path& path, std::string_view data, unsigned mode) {
-    if (path.empty() || !path.has_filename()) throw FileError("Cannot write a file without a name");
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     TempFile tmp;  // always removed: the new name is a second link to it
-    tmp.name = (folder / ("." + path.filename().string() + ".tmpXXXXXX")).string();
-    tmp.fd = ::mkostemp(tmp.name.data(), O_CLOEXEC);
-    if (tmp.fd < 0) {
-        int err = errno;
-        tmp.name.clear();
-        throw FileError(describe("Cannot write", path, err));
-    }
-    if (!writeAll(tmp.fd, data)) throw FileError(describe("Cannot write", path, errno));
-    if (::fchmod(tmp.fd, static_cast<mode_t>(mode & 07777)) != 0)
-        throw FileError(describe("Cannot set the permissions of", path, errno));
-    if (::fsync(tmp.fd) != 0) throw FileError(describe("Cannot write", path, errno));
+    writeTemp(tmp, path, data, mode);
     // link() never replaces: the name appears whole or not at all.
     if (::link(tmp.name.c_str(), path.c_str()) != 0) {
         if (errno == EEXIST) return false;
         throw FileError(describe("Cannot write", path, errno));
     }
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    syncFolder(path);
     return true;
 }
 
@@ -180,26 +179,9 @@ fs::path writeFileNewName(const fs::path& folder, const std::string& name, std::
 }
 
 std::optional<std::string> readRegularFile(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
     std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    int err = 0;
+    if (!readAll(path, out, err, O_NOFOLLOW | O_NONBLOCK, true)) return std::nullopt;
     return out;
 }
 
