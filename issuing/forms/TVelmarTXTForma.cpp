@@ -41,7 +41,6 @@ QCheckBox* casilla(QWidget* parent, const char* name, const char* caption, int y
 
 TVelmarTXTForma::TVelmarTXTForma(Prompter& prompter, const Clock& clock)
     : renderer(std::make_unique<ViewerPdfRenderer>(clock)),
-      printer(std::make_unique<CfdTicketPrinter>(prompter)),
       prompter_(prompter),
       clock_(clock),
       txt_(prompter, clock) {
@@ -184,7 +183,7 @@ void TVelmarTXTForma::iniciaCiclo() {
         txt_.emisor = emisor;
     } else {
         propio = std::make_unique<EmisorTxtSae>(*Data, stampingService ? *stampingService : navoltService(),
-                                                *renderer, *printer, clock_);
+                                                *renderer, printer.get(), clock_);
         propio->alertaGeneracion = txt_.alertaGeneracion;
         propio->alertaImpresion = txt_.alertaImpresion;
         txt_.emisor = propio.get();

@@ -41,8 +41,9 @@ public:
     void listArchivosTXT();
     void iniciaCiclo();
 
-    // Output of an issue: the program's renderer and ticket printer, the
-    // stamping library; tests set their own, or a whole issuing step.
+    // Output of an issue: the program's renderer, the stamping library and
+    // (null) the program's ticket printer; tests set their own, or a whole
+    // issuing step.
     std::unique_ptr<PdfRenderer> renderer;
     std::unique_ptr<TicketPrinter> printer;
     StampingService* stampingService = nullptr;

@@ -14,6 +14,7 @@
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
 #include "core/ProgramLog.h"
+#include "issuing/Output.h"
 #include "issuing/SaeIssue.h"
 #include "issuing/Stamping.h"
 
@@ -180,7 +181,7 @@ std::optional<ConfiguracionTxt> leeConfiguracionTxt(const std::string& clave) {
 
 // ---- the issuing step ----
 
-EmisorTxtSae::EmisorTxtSae(TData& data, StampingService& stamping, PdfRenderer& renderer, TicketPrinter& printer,
+EmisorTxtSae::EmisorTxtSae(TData& data, StampingService& stamping, PdfRenderer& renderer, TicketPrinter* printer,
                            const Clock& clock)
     : data_(data), stamping_(stamping), renderer_(renderer), printer_(printer), clock_(clock) {}
 
@@ -262,7 +263,8 @@ bool EmisorTxtSae::emite(const fs::path&, const std::string& nombre, const std::
         v.filasExtra.push_back(
             {facturaaTable().component, {{"empresa", data_.claveEmpresa}, {"idventa", idVentaTxt(contenido)}}});
 
-        IssueServices s{stamping_, kodrixBarcodeWriter(), renderer_, printer_, p, clock_, {}, {}};
+        CfdTicketPrinter ticket(p);
+        IssueServices s{stamping_, kodrixBarcodeWriter(), renderer_, printer_ ? *printer_ : ticket, p, clock_, {}, {}};
         ultimo_ = issueSae(data_, v, s);
         if (!ultimo_.registered && notas.size() == antes)
             notas.push_back(ultimo_.failure.empty() ? "No se pudo facturar la venta " + trim(reg.idVenta)

@@ -373,7 +373,7 @@ protected:
                                  " SET certi = 'csd.cer', sello = 'csd.key', pass = ?, seriecer = ?",
                              {DbValue{seal.password}, DbValue{seal.number}});
         writeStampingAccount({"AAA010101AAA", "clave"});
-        sae = std::make_unique<EmisorTxtSae>(*data, stamper, renderer, printer, clock);
+        sae = std::make_unique<EmisorTxtSae>(*data, stamper, renderer, &printer, clock);
         txt.emisor = sae.get();
     }
     std::string one(const std::string& sql) {
@@ -384,7 +384,7 @@ protected:
 
 TEST_F(TxtIssue, AnInvoiceEndToEndWithTheLocalStampingService) {
     clock.set(std::chrono::system_clock::now());
-    EmisorTxtSae real(*data, navoltService(), renderer, printer, clock);
+    EmisorTxtSae real(*data, navoltService(), renderer, &printer, clock);
     real.alertaGeneracion = real.alertaImpresion = true;
     txt.emisor = &real;
     const std::string record = "1;F;BBB010101BB1;;MATRIZ;Efectivo;4321\r\n";

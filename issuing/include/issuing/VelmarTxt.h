@@ -90,10 +90,11 @@ public:
 // The SAE road's issue of a TXT sale, as the SAE invoicing form would issue
 // it with the record's values: the confirmation counts as Yes, no preview and
 // no mail; a ticket when printers.ini says "print always", else the PDF. Its
-// Facturaa row is registered with the document.
+// Facturaa row is registered with the document. Without a ticket printer of
+// the caller the program's own prints, its questions answered No.
 class EmisorTxtSae : public EmisorTxt {
 public:
-    EmisorTxtSae(TData& data, StampingService& stamping, PdfRenderer& renderer, TicketPrinter& printer,
+    EmisorTxtSae(TData& data, StampingService& stamping, PdfRenderer& renderer, TicketPrinter* printer = nullptr,
                  const Clock& clock = defaultClock());
     bool emite(const std::filesystem::path& rutaArchivoTXT, const std::string& nombreArchivoTXT,
                const std::string& contenido, std::vector<std::string>& notas) override;
@@ -108,7 +109,7 @@ private:
     TData& data_;
     StampingService& stamping_;
     PdfRenderer& renderer_;
-    TicketPrinter& printer_;
+    TicketPrinter* printer_;
     const Clock& clock_;
     IssueResult ultimo_;
 };
