@@ -252,6 +252,14 @@ const TableDef kTables[] = {
 
 const TableDef kEmpresasTable{"empresas", "dbempresas", TS::Shared, kEmpresas};
 
+// The sale ids the TXT drop folder has issued, with the company that issued
+// them: the same id in another company is another sale.
+constexpr FieldDef kFacturaa[] = {
+    {"empresa", FT::String, 20, R},
+    {"idventa", FT::String, 50, R},
+};
+const TableDef kFacturaaTable{"Facturaa", "Facturaa", TS::Shared, kFacturaa};
+
 constexpr LedgerSeed kSeed[] = {
     {"1000000000", "", "Flujo de Efectivo"},
     {"1000000001", "1000000000", "Caja/Banco"},
@@ -372,11 +380,14 @@ std::span<const TableDef> companyTables() { return kTables; }
 
 const TableDef& companyListTable() { return kEmpresasTable; }
 
+const TableDef& facturaaTable() { return kFacturaaTable; }
+
 const TableDef* findTable(std::string_view name) {
     for (const auto& t : kTables)
         if (iequals(t.component, name) || iequals(t.suffix, name)) return &t;
     if (iequals(kEmpresasTable.component, name) || iequals(kEmpresasTable.suffix, name))
         return &kEmpresasTable;
+    if (iequals(kFacturaaTable.component, name)) return &kFacturaaTable;
     return nullptr;
 }
 

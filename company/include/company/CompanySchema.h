@@ -85,6 +85,10 @@ bool isValidCompanyKey(std::string_view key);
 std::span<const TableDef> companyTables();
 // The company list "dbempresas" (opened by the company chooser).
 const TableDef& companyListTable();
+// The TXT drop folder's table of issued sale ids "Facturaa" (company key,
+// sale id); made when automatic invoicing is switched on, not by the data
+// module.
+const TableDef& facturaaTable();
 // A table of the schema by component name or suffix (without letter case).
 const TableDef* findTable(std::string_view componentOrSuffix);
 
