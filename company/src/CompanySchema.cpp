@@ -272,6 +272,14 @@ const TableDef kTables[] = {
 const TableDef kEmpresasTable{"empresas", "dbempresas", TS::Shared, kEmpresas};
 const TableDef kPendientesTable{"ctrPendientes", "ctr_pendientes", TS::Company, kPendientes};
 
+// The sale ids the TXT drop folder has issued, with the company that issued
+// them: the same id in another company is another sale.
+constexpr FieldDef kFacturaa[] = {
+    {"empresa", FT::String, 20, R},
+    {"idventa", FT::String, 50, R},
+};
+const TableDef kFacturaaTable{"Facturaa", "Facturaa", TS::Shared, kFacturaa};
+
 constexpr LedgerSeed kSeed[] = {
     {"1000000000", "", "Flujo de Efectivo"},
     {"1000000001", "1000000000", "Caja/Banco"},
@@ -394,6 +402,8 @@ const TableDef& companyListTable() { return kEmpresasTable; }
 
 const TableDef& pendingIssueTable() { return kPendientesTable; }
 
+const TableDef& facturaaTable() { return kFacturaaTable; }
+
 const TableDef* findTable(std::string_view name) {
     for (const auto& t : kTables)
         if (iequals(t.component, name) || iequals(t.suffix, name)) return &t;
@@ -401,6 +411,7 @@ const TableDef* findTable(std::string_view name) {
         return &kEmpresasTable;
     if (iequals(kPendientesTable.component, name) || iequals(kPendientesTable.suffix, name))
         return &kPendientesTable;
+    if (iequals(kFacturaaTable.component, name)) return &kFacturaaTable;
     return nullptr;
 }
 

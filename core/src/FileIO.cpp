@@ -42,15 +42,11 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-}  // namespace
-
-void writeFileAtomic(const fs::path& path, std::string_view data, unsigned mode) {
+// The whole data in a temporary file beside `path` (so a rename or link stays
+// on one file system), with its mode, synced and closed.
+void writeTemp(TempFile& tmp, const fs::path& path, std::string_view data, unsigned mode) {
     if (path.empty() || !path.has_filename()) throw FileError("Cannot write a file without a name");
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-
-    // The temporary file lives beside the target so the rename stays on one
-    // file system and is atomic.
-    TempFile tmp;
     tmp.name = (folder / ("." + path.filename().string() + ".tmpXXXXXX")).string();
     tmp.fd = ::mkostemp(tmp.name.data(), O_CLOEXEC);
     if (tmp.fd < 0) {
@@ -65,11 +61,12 @@ void writeFileAtomic(const fs::path& path, std::string_view data, unsigned mode)
     int fd = tmp.fd;
     tmp.fd = -1;
     if (::close(fd) != 0) throw FileError(describe("Cannot write", path, errno));
-    if (::rename(tmp.name.c_str(), path.c_str()) != 0) throw FileError(describe("Cannot replace", path, errno));
-    tmp.keep = true;
+}
 
-    // Make the rename itself durable. The data is already in place, so a
-    // folder that cannot be synced (some file systems) is not a failure.
+// Makes a new name in the folder durable. The data is already in place, so a
+// folder that cannot be synced (some file systems) is not a failure.
+void syncFolder(const fs::path& path) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
@@ -77,16 +74,34 @@ void writeFileAtomic(const fs::path& path, std::string_view data, unsigned mode)
     }
 }
 
+}  // namespace
+
+void writeFileAtomic(const fs::path& path, std::string_view data, unsigned mode) {
+    TempFile tmp;
+    writeTemp(tmp, path, data, mode);
+    if (::rename(tmp.name.c_str(), path.c_str()) != 0) throw FileError(describe("Cannot replace", path, errno));
+    tmp.keep = true;
+    syncFolder(path);
+}
+
 namespace {
 
-bool readAll(const fs::path& path, std::string& out, int& err) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// `flags` are added to the open; `regularOnly` refuses anything but a
+// regular file.
+bool readAll(const fs::path& path, std::string& out, int& err, int flags = 0, bool regularOnly = false) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0) {
         err = errno;
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (regularOnly && (!stated || !S_ISREG(st.st_mode))) {
+        err = EINVAL;
+        ::close(fd);
+        return false;
+    }
+    if (stated && S_ISREG(st.st_mode) && st.st_size > 0)
         out.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
     for (;;) {
@@ -139,6 +154,35 @@ bool copyRegularFileExclusive(const fs::path& from, const fs::path& to) {
     if (::fsync(out.fd) != 0) throw FileError(describe("No se pudo escribir", to, errno));
     out.keep = true;
     return true;
+}
+
+bool writeFileExclusive(const fs::path& path, std::string_view data, unsigned mode) {
+    TempFile tmp;  // always removed: the new name is a second link to it
+    writeTemp(tmp, path, data, mode);
+    // link() never replaces: the name appears whole or not at all.
+    if (::link(tmp.name.c_str(), path.c_str()) != 0) {
+        if (errno == EEXIST) return false;
+        throw FileError(describe("Cannot write", path, errno));
+    }
+    syncFolder(path);
+    return true;
+}
+
+fs::path writeFileNewName(const fs::path& folder, const std::string& name, std::string_view data) {
+    const fs::path plain(name);
+    const std::string stem = plain.stem().string(), ext = plain.extension().string();
+    for (int n = 1; n <= 100000; ++n) {
+        const fs::path target = folder / (n == 1 ? name : stem + "-" + std::to_string(n) + ext);
+        if (writeFileExclusive(target, data)) return target;
+    }
+    throw FileError(describe("Cannot write", folder / name, EEXIST));
+}
+
+std::optional<std::string> readRegularFile(const fs::path& path) {
+    std::string out;
+    int err = 0;
+    if (!readAll(path, out, err, O_NOFOLLOW | O_NONBLOCK, true)) return std::nullopt;
+    return out;
 }
 
 std::string readFile(const fs::path& path) {

@@ -202,6 +202,7 @@ Registration buildRegistrationSae(const VentaSae& v, const IssueHeader& h, const
                        {"montoTot", montoTot},
                        {"fecOrig", fecOrig},
                        {"uuidOrig", uuidOrig}}});
+    r.rows.insert(r.rows.end(), v.filasExtra.begin(), v.filasExtra.end());
     r.asientos = asientosDocumento(kind, concepto, total);
     return r;
 }

@@ -37,19 +37,6 @@ std::string removeAllNoCase(std::string_view text, std::string_view piece) {
     return out;
 }
 
-std::string replaceAllNoCase(std::string_view text, std::string_view piece, std::string_view with) {
-    const std::string lowText = asciiLower(text), lowPiece = asciiLower(piece);
-    std::string out;
-    size_t from = 0;
-    for (size_t p = lowText.find(lowPiece); p != std::string::npos; p = lowText.find(lowPiece, from)) {
-        out.append(text.substr(from, p - from));
-        out.append(with);
-        from = p + piece.size();
-    }
-    out.append(text.substr(from));
-    return out;
-}
-
 // The span of the first TimbreFiscalDigital start tag, any prefix.
 std::string_view stampTag(std::string_view text) {
     const std::string_view name = "TimbreFiscalDigital";

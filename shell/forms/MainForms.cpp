@@ -28,6 +28,7 @@
 #include "TAutenticacionF.h"
 #include "TKORVIVelmar.h"
 #include "TVelmar.h"
+#include "TVelmarTXTForma.h"
 #include "TDescAdiF.h"
 #include "TFacturacionKORVI.h"
 #include "TIEPSF.h"
@@ -45,6 +46,14 @@ void registerForms() {
     registerFormOpener("TAboutMe_QXV", [] { GlobalForm<TAboutMe_QXV>::open(); });
     registerFormOpener("TVelmar", [] { GlobalForm<issuing::TVelmar>::open(); });
     registerFormOpener("TKORVIVelmar", [] { GlobalForm<issuing::TKORVIVelmar>::open(); });
+    // Made at start and kept: closing it only hides it, and its cycle runs hidden.
+    registerFormOpener("TVelmarTXTForma", [] {
+        issuing::TVelmarTXTForma* form = GlobalForm<issuing::TVelmarTXTForma>::createKept();
+        if (TForm1* bar = GlobalForm<TForm1>::instance()) bar->conectaTxt();
+        form->showNormal();
+        form->raise();
+        form->activateWindow();
+    });
     registerFormOpener("TFacturacionKORVI", [] { issuing::TFacturacionKORVI::abre(); });
     registerFormOpener("TForm4", [] { GlobalForm<TForm4>::open(); });
     registerFormOpener("TForm10", [] { GlobalForm<TForm10>::open(); });
@@ -115,6 +124,7 @@ void startTravesa() {
     GlobalForm<issuing::TDescAdiF>::createKept();
     GlobalForm<issuing::TIEPSF>::createKept();
     GlobalForm<issuing::TMultiEdit>::createKept();
+    GlobalForm<issuing::TVelmarTXTForma>::createKept();
 }
 
 void stopTravesa() {
@@ -144,6 +154,7 @@ void stopTravesa() {
     GlobalForm<issuing::TDescAdiF>::release();
     GlobalForm<issuing::TIEPSF>::release();
     GlobalForm<issuing::TMultiEdit>::release();
+    GlobalForm<issuing::TVelmarTXTForma>::release();
     releaseDataModule();
 }
 

@@ -19,6 +19,7 @@
 #include "ui/SingleInstance.h"
 #include "TForm14.h"
 #include "TForm18.h"
+#include "TVelmarTXTForma.h"
 #include "core/Constants.h"
 #include "company/Data.h"
 #include "shell/MainActions.h"
@@ -159,6 +160,9 @@ void TForm1::FormCreate() {
     }
     registerForms();
     refreshActions();
+    // The TXT drop folder's cycle switches the poll on and off.
+    txtPoll = [this] { pollTxt(); };
+    conectaTxt();
 
     show();
     raise();
@@ -287,6 +291,42 @@ void TForm1::Timer4Timer() {
 
 void TForm1::Timer5Timer() {
     if (txtPoll) txtPoll();
+}
+
+void TForm1::conectaTxt() {
+    auto* form = GlobalForm<issuing::TVelmarTXTForma>::instance();
+    if (!form) return;
+    QPointer<QTimer> t5(Timer5);
+    form->engine().timer = [t5](bool on) {
+        if (!t5) return;
+        if (on) t5->start();
+        else t5->stop();
+    };
+}
+
+void TForm1::pollTxt() {
+    auto* form = GlobalForm<issuing::TVelmarTXTForma>::instance();
+    if (!form || txtWaiting_ || closing_) return;
+    VelmarTxt& txt = form->engine();
+    if (!txt.automatico()) {
+        txt.archivosCiclo = 0;
+        return;
+    }
+    txt.archivosCiclo = txt.cuentaArchivos();
+    if (txt.archivosCiclo <= 0) return;
+    Timer5->stop();
+    txtWaiting_ = true;
+    // The wait lets a file being dropped be written whole; the GUI stays live.
+    QTimer::singleShot(1000, this, [this] {
+        txtWaiting_ = false;
+        auto* form = GlobalForm<issuing::TVelmarTXTForma>::instance();
+        if (!form || closing_ || !form->automatico()) return;
+        Timer5->stop();
+        form->engine().pendientes.clear();
+        form->Memo1->clear();
+        form->listArchivosTXT();
+        form->iniciaCiclo();
+    });
 }
 
 void TForm1::liberaMemoria() { shell::liberaMemoria(); }

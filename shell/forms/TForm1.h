@@ -48,8 +48,16 @@ public:
     // The guard this program's copy holds; armed when the bar is created.
     static void setInstanceGuard(ui::SingleInstanceGuard* guard);
 
-    // What the TXT drop-folder cycle runs on each tick of Timer5.
+    // What the TXT drop-folder cycle runs on each tick of Timer5 (the bar's
+    // own poll unless a test sets another).
     std::function<void()> txtPoll;
+    // The poll: in automatic mode, when the folder holds TXT files, Timer5
+    // stops and one cycle runs 1000 ms later (the event loop goes on
+    // meanwhile); the cycle starts Timer5 again at its end.
+    void pollTxt();
+    // Hands the TXT drop-folder form the switch of Timer5.
+    void conectaTxt();
+    bool txtWaiting() const { return txtWaiting_; }
     // The windows showVisorPDF and showEnvioCorreo create (their forms set
     // these); each returns the new window, owned by the bar.
     static inline std::function<QWidget*(QWidget* owner, const std::string& pdf)> makeVisorPDF;
@@ -82,6 +90,7 @@ private:
     QPointer<QWidget> visorPDF_;
     QPointer<QWidget> envioCorreo_;
     bool closing_ = false;
+    bool txtWaiting_ = false;  // a poll found files; its cycle starts soon
     bool fullHeight_ = false;
     QMdiArea* workspace_ = nullptr;  // the work area under the menu in "Vista tradicional"
 };

@@ -38,6 +38,7 @@ const std::vector<ActionDef>& mainActions() {
         {"Action35", "&MiniPrinters", K::OpenForm, P::printers, "TForm26"},
         {"Action36", "&Usuarios", K::OpenForm, P::usuarios, "TForm27"},
         {"Action37", "Logout", K::Logout, std::nullopt, nullptr},
+        {"Action38", "Velmar &TXT", K::OpenForm, P::velmar, "TVelmarTXTForma"},
     };
     return list;
 }
@@ -55,7 +56,7 @@ const std::vector<MenuDef>& mainMenus() {
         {"&Ver", {"Action5", "Action6", "Action19"}},
         {"C&onfiguración",
          {"Action1", "Action20", "Action21", "Action11", "Action36", "Action17", "Action18",
-          "Action31", "Action35", "Action2", "Action33", "Action26"}},
+          "Action31", "Action38", "Action35", "Action2", "Action33", "Action26"}},
         {"V&isor", {"Action34"}},
         {"?", {"Action9"}, true},
         {"&Salir", {"Action10"}, true},

@@ -118,7 +118,7 @@ TEST_P(GateTest, EveryGuardedActionOpensOnlyWhenItsFlagAllows) {
             EXPECT_EQ(prompts(), 1);
         }
     }
-    EXPECT_EQ(guarded, 15);
+    EXPECT_EQ(guarded, 16);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,7 +143,8 @@ TEST_F(MainBarTest, ActionsWhoseFormsAreMissingAreDisabled) {
                                                    "TForm5",  "TForm12",      "TForm26", "TForm35",
                                                    "TCorreoConfiguracion",    "TKORVIVelmar",
                                                    "TForm37", "TForm21",      "TForm27", "TForm17",
-                                                   "TForm19", "TForm2",       "TForm7",  "TForm29"};
+                                                   "TForm19", "TForm2",       "TForm7",  "TForm29",
+                                                   "TVelmarTXTForma"};
         const bool ownForm =
             a.kind == ActionKind::Invoicing || (a.kind == ActionKind::OpenForm && own.count(a.form));
         if (a.kind == ActionKind::OpenForm || a.kind == ActionKind::Invoicing)

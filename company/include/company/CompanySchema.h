@@ -89,6 +89,10 @@ const TableDef& companyListTable();
 // its folio reservation (kept apart from companyTables(), whose order the
 // data module binds).
 const TableDef& pendingIssueTable();
+// The TXT drop folder's table of issued sale ids "Facturaa" (company key,
+// sale id); made when automatic invoicing is switched on, not by the data
+// module.
+const TableDef& facturaaTable();
 // A table of the schema by component name or suffix (without letter case).
 const TableDef* findTable(std::string_view componentOrSuffix);
 

@@ -26,6 +26,23 @@ void writeFileAtomic(const std::filesystem::path& path, std::string_view data,
 // without waiting on a pipe; false when it is not a regular file. Throws
 // FileError on any other failure, removing what it created.
 bool copyRegularFileExclusive(const std::filesystem::path& from, const std::filesystem::path& to);
+// Writes a new file whole (temporary file, fsync, then a hard link to the
+// name), never replacing anything: false when `path` already exists (a link
+// planted there included). Throws FileError on any other failure; nothing
+// is left behind then.
+bool writeFileExclusive(const std::filesystem::path& path, std::string_view data, unsigned mode = 0644);
+
+// Writes `data` as a new file in `folder` named `name`, or, when that name is
+// taken, "stem-2.ext", "stem-3.ext"... An earlier file is never replaced.
+// Returns the path written; throws FileError when nothing could be written.
+std::filesystem::path writeFileNewName(const std::filesystem::path& folder, const std::string& name,
+                                       std::string_view data);
+
+// The bytes of a regular file, opened without following a link and without
+// waiting on a pipe; nullopt when it is missing, a link, not a regular file
+// or unreadable.
+std::optional<std::string> readRegularFile(const std::filesystem::path& path);
+
 // Throws FileError when the file cannot be read.
 std::string readFile(const std::filesystem::path& path);
 

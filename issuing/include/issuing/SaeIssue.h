@@ -4,6 +4,7 @@
 // issued once is recognised when it is loaded again), handed to the shared
 // pipeline.
 #include <string>
+#include <vector>
 
 #include "core/Odbc.h"
 #include "issuing/FacturacionSae.h"
@@ -36,6 +37,9 @@ struct VentaSae {
     double subtotal = 0, total = 0, totalIva = 0, totalIeps = 0;
     MemDataset detalle{{}}, impuestos{{}};  // ODBC_DETALLE, ODBC_IMP
     double usd = 1.0;  // [DivisasCompra] USD of divisas.ini
+    // Rows of the caller registered with the document, in the same
+    // transaction (the TXT drop folder's record of the sale id).
+    std::vector<Registration::Insert> filasExtra;
 };
 
 // The sale loaded by the form's engine, with the lines and taxes of the data
