@@ -40,14 +40,8 @@ protected:
         setDefaultPrompter(nullptr);
         Data = nullptr;
     }
-    // The office's seal files, made now, and a stamping account.
-    void readyToStamp() {
-        seal = makeSealFiles(prog / "certikey");
-        data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() +
-                                 " SET certi = 'csd.cer', sello = 'csd.key', pass = ?, seriecer = ?",
-                             {DbValue{seal.password}, DbValue{seal.number}});
-        writeStampingAccount({"AAA010101AAA", "clave"});
-    }
+    // The office's seal files for the company's RFC, and a stamping account.
+    void readyToStamp() { seal = VelmarCompany::readyToStamp(); }
     SealFiles seal;
 };
 
