@@ -14,8 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         travesa::backup::checkArchive(archive, destination);
         const auto contents = travesa::backup::inspectArchive(archive, destination);
-        for (const auto& file : contents.files)
-            if (file.empty() || file.front() == '/' || file.find("..") == 0) std::abort();
+        // Every accepted name stays below the destination: relative, and no
+        // segment steps out or is empty ("..x" is a plain name).
+        for (const auto& file : contents.files) {
+            if (file.empty() || file.front() == '/') std::abort();
+            for (const auto& seg : std::filesystem::path(file))
+                if (seg.empty() || seg == "." || seg == "..") std::abort();
+        }
     } catch (const std::runtime_error&) {
     }
     if (!std::filesystem::is_empty(destination)) std::abort();
