@@ -101,6 +101,9 @@ TEST(XmlFormato, RefusedTemplates) {
         {"número entero", "<c><body nLineas=\"3.5\"/></c>"},
         {"atributo y de field", "<c><allPages><field y=\"1e3\"/></allPages><body nLineas=\"3\"/></c>"},
         {"XML válido", "<c><body nLineas=\"3\"></c>"},
+        {"tamaño de letra '80000' no es válido (atributo size de memo)",
+         "<c><body nLineas=\"3\"><memo size=\"80000\"/></body></c>"},
+        {"tamaño de letra '-1'", "<c><allPages><field size=\"-1\"/></allPages><body nLineas=\"3\"/></c>"},
     };
     for (const auto& [reason, xml] : cases) {
         try {

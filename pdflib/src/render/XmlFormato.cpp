@@ -40,7 +40,14 @@ Item readItem(const XmlElement& e, Map map) {
     for (const auto& [name, value] : e.attributes()) {
         Target t = map(item, name);
         if (t.text) *t.text = value;
-        else if (t.number) *t.number = wholeNumber(value, name, element);
+        else if (t.number) {
+            *t.number = wholeNumber(value, name, element);
+            // The page canvas takes letter sizes up to 300 points only; a
+            // larger one would fail later, halfway through a page.
+            if (name == "size" && (*t.number < 0 || *t.number > 300))
+                throw RenderError("Plantilla: el tamaño de letra '" + value + "' no es válido (atributo size de " +
+                                  element + ")");
+        }
     }
     return item;
 }
