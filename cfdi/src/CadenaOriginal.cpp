@@ -225,7 +225,7 @@ std::string cadenaOriginal(std::string_view xmlUtf8, const fs::path& stylesheet)
 }
 
 std::string cadenaOriginal(std::string_view xmlUtf8) {
-    return cadenaOriginal(xmlUtf8, programPath("ostring.xsl"));
+    return cadenaOriginal(xmlUtf8, installedDataPath("ostring.xsl"));
 }
 
 void clearStylesheetCache() {

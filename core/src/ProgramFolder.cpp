@@ -23,6 +23,16 @@ fs::path programFolder() {
 
 fs::path programPath(std::string_view relative) { return programFolder() / fs::path(relative); }
 
+fs::path installedDataPath(std::string_view name) {
+    const fs::path own = programPath(name);
+    std::error_code ec;
+    if (fs::is_regular_file(own, ec)) return own;
+    const char* data = std::getenv("TRAVESA_DATA");
+    const fs::path installed = (data && *data ? fs::path(data) : executableFolder()) / fs::path(name);
+    if (fs::is_regular_file(installed, ec)) return installed;
+    return own;
+}
+
 bool isPlainSegment(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name)

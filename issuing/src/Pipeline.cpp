@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <charconv>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <limits>
 
@@ -24,6 +26,19 @@ namespace fs = std::filesystem;
 namespace travesa {
 
 namespace {
+
+struct IssuedListeners {
+    std::mutex mutex;
+    int next = 0;
+    std::map<int, std::function<void()>> listeners;
+};
+
+IssuedListeners& issuedListeners() {
+    static IssuedListeners l;
+    return l;
+}
+
+
 
 std::atomic<bool> running{false};
 
@@ -534,6 +549,27 @@ fs::path finalPath(const char* area, const std::string& folder, const std::strin
     return programFolder() / area / folder / (serie + std::to_string(folio) + "-" + uuid + extension);
 }
 
+int addIssuedListener(std::function<void()> listener) {
+    std::lock_guard<std::mutex> lock(issuedListeners().mutex);
+    const int id = ++issuedListeners().next;
+    issuedListeners().listeners[id] = std::move(listener);
+    return id;
+}
+
+void removeIssuedListener(int id) {
+    std::lock_guard<std::mutex> lock(issuedListeners().mutex);
+    issuedListeners().listeners.erase(id);
+}
+
+void notifyIssued() {
+    std::map<int, std::function<void()>> copy;
+    {
+        std::lock_guard<std::mutex> lock(issuedListeners().mutex);
+        copy = issuedListeners().listeners;
+    }
+    for (auto& [id, listener] : copy) listener();
+}
+
 IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices& s) {
     IssueResult result;
     Prompter& p = s.prompter;
@@ -766,6 +802,7 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
         // A registered record left behind is only forgotten by the next run.
     }
     watchStep(s, IssueStep::Named);
+    notifyIssued();
 
     // ---- output ----
     watchStep(s, IssueStep::Output);

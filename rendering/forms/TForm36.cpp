@@ -1,9 +1,7 @@
 #include "TForm36.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFormLayout>
-#include <QUrl>
 #include <QValidator>
 #include <QVBoxLayout>
 
@@ -13,6 +11,7 @@
 #include "company/Data.h"
 #include "core/Constants.h"
 #include "core/Prompter.h"
+#include "ui/OpenExternal.h"
 #include "ui/QtPrompter.h"
 #include "ui/Windows.h"
 
@@ -44,7 +43,7 @@ TForm36::TForm36(QWidget* owner, const std::string& recipient, const std::string
     setWindowTitle("Enviar por e-mail");
     if (!sender) sender = smtpSender();
     if (!openDocument)
-        openDocument = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+        openDocument = [](const QString& path) { return ui::openPdf(path.toStdString()); };
 
     ActionMainMenuBar1 = new QMenuBar(this);
     ActionMainMenuBar1->setObjectName("ActionMainMenuBar1");

@@ -857,7 +857,7 @@ void TCFDViewer::render(const Pipeline& pipe, const fs::path& pdfPath, const fs:
 void TCFDViewer::createPdf() {
     const fs::path pdf = pdfPathForXml(xmlFile_);
     if (pdf.has_parent_path()) fs::create_directories(pdf.parent_path());
-    render(kFirst, pdf, programPath("templates.xml"), programPath("invoiceFormat.xml"));
+    render(kFirst, pdf, installedDataPath("templates.xml"), installedDataPath("invoiceFormat.xml"));
 }
 
 void TCFDViewer::createPdfConFormato(const fs::path& pdf, const fs::path& templatesFile, const fs::path& formatFile) {
@@ -865,7 +865,7 @@ void TCFDViewer::createPdfConFormato(const fs::path& pdf, const fs::path& templa
 }
 
 void TCFDViewer::printEncabezado(const TCFDReader& reader, TPrintPDF& pdf) {
-    header(*makePage(kFirst, reader, pdf, programPath("templates.xml"), programPath("invoiceFormat.xml"), false));
+    header(*makePage(kFirst, reader, pdf, installedDataPath("templates.xml"), installedDataPath("invoiceFormat.xml"), false));
 }
 
 void TCFDViewer::printEncabezadoFormato(const TCFDReader& reader, TPrintPDF& pdf, const fs::path& templatesFile,
@@ -874,7 +874,7 @@ void TCFDViewer::printEncabezadoFormato(const TCFDReader& reader, TPrintPDF& pdf
 }
 
 void TCFDViewer::printPie(const TCFDReader& reader, TPrintPDF& pdf) {
-    footer(*makePage(kFirst, reader, pdf, programPath("templates.xml"), programPath("invoiceFormat.xml"), false));
+    footer(*makePage(kFirst, reader, pdf, installedDataPath("templates.xml"), installedDataPath("invoiceFormat.xml"), false));
 }
 
 void TCFDViewer::printPieFormato(const TCFDReader& reader, TPrintPDF& pdf, const fs::path& templatesFile,

@@ -108,25 +108,25 @@ void curlGlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// What curl's failure means for the person; the error buffer is added for
-// detail (it never holds the password).
-std::string describeCurlError(CURLcode code, const char* detail) {
-    std::string text;
+// What curl's failure means for the person, where we can say it in Spanish,
+// and curl's own words with its error buffer for the log (the buffer never
+// holds the password).
+void describeCurlError(CURLcode code, const char* detail, SendResult& result) {
     switch (code) {
         case CURLE_USE_SSL_FAILED:
-            text = "El servidor de correo no ofrece una conexión cifrada (STARTTLS).";
+            result.error = "El servidor de correo no ofrece una conexión cifrada (STARTTLS).";
             break;
         case CURLE_PEER_FAILED_VERIFICATION:
-            text = "El certificado del servidor de correo no es de confianza.";
+            result.error = "El certificado del servidor de correo no es de confianza.";
             break;
         case CURLE_LOGIN_DENIED:
-            text = "El servidor de correo rechazó el usuario o la contraseña.";
+            result.error = "El servidor de correo rechazó el usuario o la contraseña.";
             break;
         default:
-            text = curl_easy_strerror(code);
+            break;
     }
-    if (detail && *detail) text += std::string(" (") + detail + ")";
-    return text;
+    result.detail = curl_easy_strerror(code);
+    if (detail && *detail) result.detail += std::string(" (") + detail + ")";
 }
 
 }  // namespace
@@ -262,10 +262,10 @@ SendResult EnviarCorreo(const SmtpAccount& account, const MailMessage& message, 
         if (code == CURLE_OK)
             result.sent = true;
         else
-            result.error = describeCurlError(code, errbuf);
+            describeCurlError(code, errbuf, result);
     } catch (const std::exception& e) {
         result.sent = false;
-        result.error = e.what();
+        result.detail = e.what();
     }
     return result;
 }
@@ -276,6 +276,7 @@ SendResult EnviarCorreo(const SmtpAccount& account, const MailMessage& message, 
 
 #include "company/Data.h"
 #include "company/MailAccount.h"
+#include "core/ProgramLog.h"
 #include "core/Prompter.h"
 #include "rendering/PdfPath.h"
 
@@ -334,9 +335,12 @@ bool enviarFactura(const CorreoFactura& form, Database& db, const TableRef& mail
     smtp.password = form.password;
     const SendResult result = send(smtp, message);
     if (!result.sent) {
-        // The reason follows the usual text, so the person knows what to mend.
+        // A reason we can put in Spanish follows the usual text, so the
+        // person knows what to mend; the library's own words go to the log.
         std::string text = kCorreoNoEnviado;
         if (!result.error.empty()) text += "\n\n" + result.error;
+        logPrograma("Correo no enviado a " + form.destino + ": " +
+                    (result.error.empty() ? std::string() : result.error + " ") + result.detail);
         prompter.message(NombreProducto, text, MsgIcon::None);
         return false;
     }

@@ -9,6 +9,8 @@
 #include "company_fixture.h"
 #include "core/FileIO.h"
 #include "support/SmtpSink.h"
+#include "ui/FormRegistry.h"
+#include "ui/OpenExternal.h"
 
 namespace fs = std::filesystem;
 using namespace travesa;
@@ -101,6 +103,25 @@ TEST_F(MailFormTest, VerPdfOpensThePdfBesideTheXmlOrSaysThereIsNone) {
     form.show();
     form.Action3->trigger();
     EXPECT_FALSE(form.isVisible());
+}
+
+// A desktop without a PDF launcher: the program's own preview shows it.
+TEST_F(MailFormTest, VerPdfFallsBackToTheProgramsPreviewWithoutALauncher) {
+    fs::create_directories(pdf.parent_path());
+    writeFileAtomic(pdf, "%PDF");
+    std::vector<std::string> desktop, preview;
+    ui::setOpenExternalHook([&](const std::string& p) {
+        desktop.push_back(p);
+        return false;
+    });
+    ui::setPdfPreviewHook([&](const std::string& p) { preview.push_back(p); });
+    TForm36 form(nullptr, "c@d.mx", "", xml.string());
+    form.Action2->trigger();
+    ui::setOpenExternalHook(nullptr);
+    ui::setPdfPreviewHook(nullptr);
+    EXPECT_EQ(desktop, std::vector<std::string>{pdf.string()});
+    EXPECT_EQ(preview, std::vector<std::string>{pdf.string()});
+    EXPECT_TRUE(prompter.shown.empty());
 }
 
 }  // namespace

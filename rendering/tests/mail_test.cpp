@@ -10,6 +10,7 @@
 #include "core/Database.h"
 #include "core/Encoding.h"
 #include "core/FileIO.h"
+#include "core/ProgramLog.h"
 #include "core/IniFile.h"
 #include "rendering/Mail.h"
 #include "support/FixedClock.h"
@@ -284,6 +285,30 @@ TEST_F(EnviarFacturaTest, AttachmentsFollowTheBoxesAndOneOutcomeOnFailure) {
     EXPECT_FALSE(enviarFactura(form(), *db, mail, prompter, failing));
     ASSERT_EQ(prompter.messages().size(), 1u);
     EXPECT_EQ(prompter.messages()[0].rfind(kCorreoNoEnviado, 0), 0u);
+}
+
+TEST_F(EnviarFacturaTest, TheLibrarysOwnReasonGoesToTheLogNotIntoTheBox) {
+    // Nothing listens on port 1: curl's English "Couldn't connect".
+    addRow("127.0.0.1", "1", "factura@empresa.mx");
+    CorreoFactura f = form();
+    f.password = "s3cret-pass";
+    EXPECT_FALSE(enviarFactura(f, *db, mail, prompter, smtpSender()));
+    EXPECT_EQ(prompter.messages(), std::vector<std::string>{kCorreoNoEnviado});
+    const std::string log = readFile(programLogPath());
+    EXPECT_NE(log.find("Correo no enviado a " + f.destino + ": "), std::string::npos) << log;
+    EXPECT_NE(log.find("connect"), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret-pass"), std::string::npos);
+
+    // A reason of our own stays in the box, in Spanish.
+    prompter.shown.clear();
+    MailSender refused = [](const SmtpAccount&, const MailMessage&) {
+        return SendResult{false, "El servidor de correo rechazó el usuario o la contraseña.", "Login denied"};
+    };
+    EXPECT_FALSE(enviarFactura(form(), *db, mail, prompter, refused));
+    EXPECT_EQ(prompter.messages(),
+              std::vector<std::string>{std::string(kCorreoNoEnviado) +
+                                       "\n\nEl servidor de correo rechazó el usuario o la contraseña."});
+    EXPECT_NE(readFile(programLogPath()).find("Login denied"), std::string::npos);
 }
 
 TEST_F(EnviarFacturaTest, ThroughTheRealSenderWithTheConfiguredCaFile) {

@@ -1,5 +1,7 @@
 #include "TForm10.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QPointer>
@@ -21,6 +23,14 @@ QPointer<TForm20>& editor() {
 }
 
 constexpr int kWidths[13] = {27, 6, 25, 7, 68, 78, 75, 85, 88, 64, 64, 135, 69};
+const char* const kTitles[13] = {"", "", "", "", "Nombre", "Serie", "F Inicial", "F Final",
+                                 "Cant.", "Folio", "Expedidos", "Tipo", ""};
+
+// A column as wide as its given width, or as its title needs at the font in
+// use (a larger desktop font would clip "Expedidos").
+int columnWidth(const QTableWidget* grid, int c) {
+    return std::max(kWidths[c], grid->fontMetrics().horizontalAdvance(QString::fromUtf8(kTitles[c])) + 12);
+}
 
 }  // namespace
 
@@ -51,8 +61,8 @@ TForm10::TForm10() {
     StringGrid1->setShowGrid(true);
     int total = 0;
     for (int c = 0; c < 13; ++c) {
-        StringGrid1->setColumnWidth(c, kWidths[c]);
-        total += kWidths[c];
+        StringGrid1->setColumnWidth(c, columnWidth(StringGrid1, c));
+        total += StringGrid1->columnWidth(c);
     }
     connect(StringGrid1, &QTableWidget::cellClicked, this, &TForm10::StringGrid1MouseUp);
 
@@ -67,8 +77,6 @@ TForm10::TForm10() {
 void TForm10::FormCreate() { Action2Execute(); }
 
 void TForm10::Action2Execute() {
-    static const char* titles[13] = {"", "", "", "", "Nombre", "Serie", "F Inicial", "F Final",
-                                     "Cant.", "Folio", "Expedidos", "Tipo", ""};
     const std::vector<SerieRow> rows = series_->rows();
     StringGrid1->clearContents();
     StringGrid1->setRowCount(static_cast<int>(rows.size()) + 1);
@@ -79,7 +87,7 @@ void TForm10::Action2Execute() {
         return item;
     };
     for (int c = 0; c < 13; ++c) {
-        QTableWidgetItem* t = cell(0, c, titles[c]);
+        QTableWidgetItem* t = cell(0, c, kTitles[c]);
         t->setBackground(Qt::black);
         t->setForeground(Qt::white);
     }

@@ -2,11 +2,13 @@
 
 #include "FormRegistry.h"
 
+#include <QAbstractItemView>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QScreen>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -77,10 +79,10 @@ TForm18::TForm18() {
     ListBox1->setGeometry(400, 0, 10, 10);  // outside the client area
     ListBox1->hide();
 
-    auto* banner = new QLabel(this);
-    banner->setGeometry(0, 0, 352, 30);
-    banner->setText("  Travesa");
-    banner->setStyleSheet("background: #123456; color: white; font-weight: bold;");
+    banner_ = new QLabel(this);
+    banner_->setGeometry(0, 0, 352, 30);
+    banner_->setText("  Travesa");
+    banner_->setStyleSheet("background: #123456; color: white; font-weight: bold;");
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm18::BitBtn1Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TForm18::BitBtn5Click);
@@ -101,12 +103,16 @@ void TForm18::FormCreate() {
         std::error_code ec;  // a folder that cannot be made fails later, where it is used
         fs::create_directories(exe / folder, ec);
     }
+    // A folder that takes no file is told in the person's words; the
+    // database's own English error that would follow is not shown again.
+    const std::optional<std::string> readOnly = readOnlyFolderMessage();
+    if (readOnly) defaultPrompter().message(windowTitle().toStdString(), *readOnly, MsgIcon::Error);
     try {
         session_ = std::make_unique<Database>(companyDatabasePath());
         ensureCompanyList(*session_);
     } catch (const std::exception& e) {
         session_.reset();
-        ui::showStandardError(e.what());
+        if (!readOnly) ui::showStandardError(e.what());
     }
     cargaEmpresas();
 }
@@ -123,14 +129,41 @@ void TForm18::cargaEmpresas() {
         }
     }
     ComboBox1->setCurrentIndex(0);
+    fitEntries();
     if (ComboBox1->count() <= 1)
         defaultPrompter().message(noCompanyCaption(), noCompanyText(), MsgIcon::Warning);
 }
 
+// The chooser widens, up to the work area, until the longest company entry
+// shows whole; its list always does.
+void TForm18::fitEntries() {
+    int widest = 0;
+    for (int i = 0; i < ComboBox1->count(); ++i)
+        widest = std::max(widest, ComboBox1->fontMetrics().horizontalAdvance(ComboBox1->itemText(i)));
+    ComboBox1->view()->setMinimumWidth(widest + 24);
+    // Room for the arrow and the frame beside the text.
+    const int comboWidth = std::max(320, widest + 48);
+    const int formWidth = std::min(comboWidth + 32, std::max(352, workArea().width() - 40));
+    if (formWidth == width()) return;
+    setFixedSize(formWidth, 160);
+    Label1->setGeometry(16, 40, formWidth - 22, 20);
+    ComboBox1->setGeometry(16, 64, formWidth - 32, 26);
+    BitBtn1->setGeometry(formWidth - 202, 112, 90, 30);
+    BitBtn5->setGeometry(formWidth - 106, 112, 90, 30);
+    banner_->setGeometry(0, 0, formWidth, 30);
+    centerOnScreen(this);
+}
+
 void TForm18::BitBtn1Click() {
-    // Without a company chosen the button stays usable.
-    std::optional<std::string> rfc;
-    if (ComboBox1->currentIndex() > 0) rfc = entryRfc(ComboBox1->currentText().toStdString());
+    // Without a company chosen the person is told so and the button stays usable.
+    if (ComboBox1->currentIndex() <= 0) {
+        if (ComboBox1->count() <= 1)
+            defaultPrompter().message(noCompanyCaption(), noCompanyText(), MsgIcon::Warning);
+        else
+            defaultPrompter().message(windowTitle().toStdString(), kChooseCompany, MsgIcon::Information);
+        return;
+    }
+    const std::optional<std::string> rfc = entryRfc(ComboBox1->currentText().toStdString());
     if (!rfc) return;
     BitBtn1->setEnabled(false);
 

@@ -48,7 +48,9 @@ protected:
 
 private:
     void FormCreate();
+    void fitEntries();
 
+    QLabel* banner_ = nullptr;
     std::unique_ptr<Database> session_;  // the company list, open for the whole run
 };
 

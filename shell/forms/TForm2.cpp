@@ -3,6 +3,10 @@
 #include "FormRegistry.h"
 
 #include <QContextMenuEvent>
+#include <QSet>
+#include <QShowEvent>
+#include <QTimer>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -12,6 +16,7 @@
 #include "core/Clock.h"
 #include "core/Constants.h"
 #include "core/Prompter.h"
+#include "issuing/Pipeline.h"
 #include "shell/BrowserTree.h"
 #include "shell/IssuedFiles.h"
 #include "ui/OpenExternal.h"
@@ -70,7 +75,31 @@ TForm2::TForm2() {
     layout->addWidget(TreeView1);
     resize(225, 270);
 
+    // A newly issued invoice appears at once, whichever road or thread issued it.
+    issuedListener_ = addIssuedListener([this] {
+        QMetaObject::invokeMethod(this, &TForm2::refreshShownMonth, Qt::QueuedConnection);
+    });
     FormCreate();
+}
+
+TForm2::~TForm2() { removeIssuedListener(issuedListener_); }
+
+void TForm2::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The frame is known once the window is on screen.
+    QTimer::singleShot(0, this, &TForm2::placeAtTheRight);
+}
+
+void TForm2::refreshShownMonth() {
+    if (!Data) return;
+    // The nodes the person opened stay open.
+    QSet<QString> open;
+    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
+        if ((*it)->isExpanded()) open.insert((*it)->text(0));
+    const QDate shown = DateTimePicker1->date();
+    buildTree(shown.month(), shown.year());
+    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
+        if (open.contains((*it)->text(0))) (*it)->setExpanded(true);
 }
 
 int TForm2::level(const QTreeWidgetItem* item) {
@@ -79,13 +108,18 @@ int TForm2::level(const QTreeWidgetItem* item) {
     return depth;
 }
 
-void TForm2::FormCreate() {
+void TForm2::placeAtTheRight() {
     const QRect area = workArea();
     // 86 pixels below the top, but never under a taller main bar, which
     // would hide the month picker.
     int top = area.top() + 86;
     if (QWidget* bar = mainBarWindow()) top = std::max(top, bar->frameGeometry().bottom() + 1);
     move(area.left() + area.width() - frameGeometry().width(), top);
+    keepInWorkArea(this);
+}
+
+void TForm2::FormCreate() {
+    placeAtTheRight();
     pickerToToday();
     if (Data) buildTree(Data->mes, Data->anio);
 }
@@ -154,7 +188,7 @@ void TForm2::verPDF1Click() {
     try {
         const IssuedDoc doc = issuedDoc(*Data, item->text(0).toStdString());
         if (const auto pdf = existingPdf(doc)) {
-            ui::openExternal(pdf->string());
+            ui::openPdf(pdf->string());
             return;
         }
         defaultPrompter().message(kNoPdfCaption, kNoPdfText, MsgIcon::Error);

@@ -13,6 +13,7 @@ class TForm2 : public QWidget {
     Q_OBJECT
 public:
     TForm2();
+    ~TForm2() override;
 
     QDateEdit* DateTimePicker1;
     QTreeWidget* TreeView1;
@@ -34,8 +35,14 @@ public slots:
     void verXML1Click();
     void Cancelar1Click();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void FormCreate();
+    void placeAtTheRight();
+    void refreshShownMonth();
+    int issuedListener_ = 0;
     void buildTree(int month, int year);
     void pickerToToday();
     QTreeWidgetItem* selectedDocument() const;

@@ -60,6 +60,7 @@ void TForm3::placeUnderMainBar() {
         top = qMax(top, stripBottom + 1);
     }
     move(area.right() - frameGeometry().width() + 1, top);
+    keepInWorkArea(this);
 }
 
 void TForm3::Timer1Timer() {

@@ -1,11 +1,15 @@
 #include "shell/Chooser.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <exception>
 #include <set>
 
 #include "company/CompanySchema.h"
 #include "core/Constants.h"
 #include "company/Data.h"
+#include "core/ProgramFolder.h"
 #include "issuing/Stamping.h"
 
 namespace travesa::shell {
@@ -20,9 +24,36 @@ std::vector<std::string> companyEntries(Database& db) {
 std::string noCompanyCaption() { return std::string(TituloSistema) + " WIZARD"; }
 
 std::string noCompanyText() {
+    // The wizard is named by the program a person can start.
     const std::string t = TituloSistema;
     return "¡Usted no ha configurado " + t + ",\r\n le sugerimos abra el asistente " + t +
-           " WIZARD para realizar este proceso!";
+           " WIZARD (el programa Orbeta, junto a " + t + ") para realizar este proceso!";
+}
+
+namespace {
+
+// A real file made and removed: permissions, read-only mounts and ACLs
+// all answer the same way a save would meet them.
+bool takesNewFile(const std::filesystem::path& folder) {
+    std::string probe = (folder / ".escritura-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> readOnlyFolderMessage() {
+    const std::filesystem::path root = programFolder();
+    for (const std::filesystem::path& folder : {root, root / "db"}) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec)) continue;  // made later, or told there
+        if (!takesNewFile(folder))
+            return "La carpeta del programa no admite escritura: " + folder.string();
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> entryRfc(const std::string& entry) {

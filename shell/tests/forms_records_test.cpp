@@ -8,13 +8,16 @@
 #include "FormRegistry.h"
 #include "TForm2.h"
 #include "TForm29.h"
+#include "TForm3.h"
 #include "TForm7.h"
 #include "core/IniFile.h"
+#include "issuing/Pipeline.h"
 #include "shell/MonthRegister.h"
 #include "records_fixture.h"
 #include "support/QtApp.h"
 #include "core/Constants.h"
 #include "ui/OpenExternal.h"
+#include "ui/Windows.h"
 
 namespace fs = std::filesystem;
 
@@ -82,6 +85,40 @@ TEST_F(RecordsFormTest, BrowserShowsTheOpenedMonthCollapsed) {
     EXPECT_EQ(texts(root->child(0)), (std::vector<std::string>{"A->9", "A->10"}));
     EXPECT_TRUE(texts(root->child(1)).empty());
     EXPECT_FALSE(root->isExpanded());
+}
+
+TEST_F(RecordsFormTest, ANewlyIssuedInvoiceAppearsWithoutRefreshing) {
+    addOffice("MATRIZ");
+    addDoc({.serie = "A", .folio = 1});
+    TForm2* f = browser();
+    f->TreeView1->topLevelItem(0)->setExpanded(true);
+    node(f, 0)->setExpanded(true);
+
+    addDoc({.serie = "A", .folio = 2});  // what registering the issue wrote
+    notifyIssued();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts(node(f, 0)), (std::vector<std::string>{"A->1", "A->2"}));
+    // What the person had opened stays open.
+    EXPECT_TRUE(f->TreeView1->topLevelItem(0)->isExpanded());
+    EXPECT_TRUE(node(f, 0)->isExpanded());
+
+    // A browser closed hears nothing more.
+    GlobalForm<TForm2>::release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    notifyIssued();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(RecordsFormTest, BrowserAndCalendarFitInsideTheWorkArea) {
+    TForm2* f = browser();
+    f->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ui::workArea().contains(f->frameGeometry())) << f->frameGeometry().x() << "," << f->frameGeometry().y();
+    TForm3* calendar = GlobalForm<TForm3>::open();
+    calendar->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ui::workArea().contains(calendar->frameGeometry()));
+    GlobalForm<TForm3>::release();
 }
 
 TEST_F(RecordsFormTest, MissingMonthPutsThePickerOnTodayAndKeepsTheTree) {

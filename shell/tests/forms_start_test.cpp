@@ -257,20 +257,23 @@ TEST_F(StartTest, DashedKeyIsListedWithDashesAndOpenedWithUnderscores) {
     EXPECT_EQ(stamping.calls[0].rfc, "AB-010101-ABC");
 }
 
-TEST_F(StartTest, EntrarWithoutACompanyKeepsTheButtonUsable) {
+TEST_F(StartTest, EntrarWithoutACompanySaysSoAndKeepsTheButtonUsable) {
     addCompany(kRfc, "Comercial Uno", {"A"});
     addCompany("ABCD123", "Corta", {"A"});  // RFC part too short to be one
     startToChooser();
 
     chooser()->BitBtn1->click();  // the prompt entry is selected
     EXPECT_TRUE(chooser()->BitBtn1->isEnabled());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, "Mis Empresas");
+    EXPECT_EQ(prompter.shown[0].text, "Seleccione una empresa de la lista.");
     choose("ABCD123->Corta");
     chooser()->BitBtn1->click();
     EXPECT_TRUE(chooser()->BitBtn1->isEnabled());
 
     EXPECT_EQ(Data, nullptr);
     EXPECT_TRUE(stamping.calls.empty());
-    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.size(), 1u);
     EXPECT_TRUE(chooser()->isVisible());
 }
 
@@ -280,10 +283,14 @@ TEST_F(StartTest, NoCompanyYetSuggestsTheWizard) {
     EXPECT_EQ(prompter.shown[0].caption, "Travesa WIZARD");
     EXPECT_EQ(prompter.shown[0].text,
               "¡Usted no ha configurado Travesa,\r\n le sugerimos abra el asistente Travesa WIZARD "
-              "para realizar este proceso!");
+              "(el programa Orbeta, junto a Travesa) para realizar este proceso!");
     EXPECT_EQ(prompter.shown[0].icon, MsgIcon::Warning);
     EXPECT_EQ(chooser()->ComboBox1->count(), 1);
+    // "Entrar" tells it again and opens nothing.
     chooser()->BitBtn1->click();
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[1].text, prompter.shown[0].text);
+    EXPECT_TRUE(chooser()->BitBtn1->isEnabled());
     EXPECT_EQ(Data, nullptr);
 }
 

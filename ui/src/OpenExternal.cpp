@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "ui/FormRegistry.h"
+
 namespace travesa::ui {
 
 namespace {
@@ -23,5 +25,7 @@ bool openExternal(const std::string& urlOrPath) {
     const QUrl url = urlOrPath.find("://") != std::string::npos ? QUrl(text) : QUrl::fromLocalFile(text);
     return QDesktopServices::openUrl(url);
 }
+
+bool openPdf(const std::string& path) { return openExternal(path) || showPdfPreview(path); }
 
 }  // namespace travesa::ui

@@ -16,7 +16,7 @@
 
 namespace travesa {
 
-// The cadena of `xmlUtf8` with programPath("ostring.xsl"), narrowed to what
+// The cadena of `xmlUtf8` with installedDataPath("ostring.xsl"), narrowed to what
 // windows-1252 can hold (other characters become "?") and given back as
 // UTF-8, exactly as the seal signs it. Throws SignerError when the stylesheet
 // is missing or broken or the document is not well-formed.

@@ -166,6 +166,14 @@ inline constexpr const char* kPlaceholderUuid = "00000000-0000-0000-0000-0000000
 // left half-way are finished first (finishPendingIssues).
 IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices& services);
 
+// Told after each invoice is registered under its final name, on any road
+// (the issued-invoice browser lists it then). Called on the issuing thread;
+// a listener must not throw. The id removes it again. notifyIssued tells
+// every listener; the pipeline calls it.
+int addIssuedListener(std::function<void()> listener);
+void removeIssuedListener(int id);
+void notifyIssued();
+
 // Finishes or undoes every issue a run left half-way (the program ended in
 // the middle): a stamped file is registered, a stamp that may have been
 // given is asked for again with the same sealed document (the service gives

@@ -50,7 +50,7 @@ public:
     void setRutaLogo(const std::filesystem::path& path) { logoPath_ = path; }
     void setRutaKodrix(const std::filesystem::path& path) { kodrixPath_ = path; }
 
-    // With the program folder's invoiceFormat.xml and templates.xml, into
+    // With the program folder's (or the installed) invoiceFormat.xml and templates.xml, into
     // pdfPathForXml(xmlFile) (its folder is made when missing).
     void createPdf();
     // With the caller's files, into `pdf`.

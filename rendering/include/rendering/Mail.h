@@ -63,7 +63,8 @@ struct SmtpAccount {
 
 struct SendResult {
     bool sent = false;
-    std::string error;  // why not, for the person; never holds the password
+    std::string error;   // why not, in the person's words; may be empty; never holds the password
+    std::string detail;  // the mail library's own (English) reason, for Travesa.log only
 };
 
 // The CA file set in Travesa.ini [Correo] CAFile of the program folder; empty

@@ -24,9 +24,19 @@ inline constexpr const char* kPromptEntry = "Seleccione una empresa...";
 // the company's RFC ("-" and "&" as written), "->" and the name.
 std::vector<std::string> companyEntries(Database& db);
 
-// The warning shown when no company has been set up yet.
+// The warning shown when no company has been set up yet; it names the
+// wizard's program, Orbeta.
 std::string noCompanyCaption();
 std::string noCompanyText();
+
+// "La carpeta del programa no admite escritura: <folder>" when the program
+// folder or its db folder cannot take a new file (read-only install or
+// mount, no permission); nullopt when both can. Told at start, before the
+// first save would fail with the database's own words.
+std::optional<std::string> readOnlyFolderMessage();
+
+// "Entrar" with the prompt entry selected while companies are listed.
+inline constexpr const char* kChooseCompany = "Seleccione una empresa de la lista.";
 
 // The RFC of an entry: the text before "->", when the "->" lies past the
 // eleventh character (the RFC part has at least 11 characters).

@@ -10,6 +10,11 @@ namespace travesa::ui {
 // False when the desktop could not open it.
 bool openExternal(const std::string& urlOrPath);
 
+// A PDF file: the desktop's viewer, else the program's own preview (the main
+// bar's, showPdfPreview) when the desktop has no launcher for it. False when
+// neither could show it.
+bool openPdf(const std::string& path);
+
 // Replaces what openExternal does; an empty hook restores the desktop's.
 using OpenExternalHook = std::function<bool(const std::string& urlOrPath)>;
 void setOpenExternalHook(OpenExternalHook hook);

@@ -10,6 +10,10 @@ namespace travesa::ui {
 QRect workArea();
 void centerOnScreen(QWidget* window, bool wholeScreen = false);
 
+// Moves a top-level window, and shrinks it when it must, so that its frame
+// lies inside the work area.
+void keepInWorkArea(QWidget* window);
+
 // Places a top-level window so that its frame (title bar and borders, once
 // the window manager has given it some) fills `outer`.
 void setFrameRect(QWidget* window, const QRect& outer);
