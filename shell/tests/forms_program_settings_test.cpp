@@ -254,6 +254,10 @@ TEST_F(ProgramSettingsFormsTest, LogoAndPacksThroughTheirButtons) {
     ASSERT_TRUE(f);
     EXPECT_EQ(f->ComboBox1->count(), 1);
     EXPECT_EQ(f->PageControl1->count(), 5);
+    // "Agregar Personalización" shows whole at the font in use.
+    f->show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(f->Button2->width(), f->Button2->sizeHint().width());
 
     prompter.files.push_back((home / "logo.bmp").string());
     f->Button1->click();

@@ -215,6 +215,10 @@ TEST_F(SettingsFormsTest, SeriesListAddsThroughTheEditorAndDeletesFromTheRow) {
     EXPECT_EQ(grid->item(1, 11)->text(), "Ingreso");
     EXPECT_EQ(grid->item(1, 2)->toolTip(), "Eliminar Serie");
     EXPECT_EQ(grid->columnWidth(11), 135);
+    // No title is clipped at the font in use ("Expedidos" was).
+    for (int c = 0; c < grid->columnCount(); ++c)
+        EXPECT_GE(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(grid->item(0, c)->text()) + 8)
+            << grid->item(0, c)->text().toStdString();
 
     bool sawEditor = false;
     QTimer::singleShot(0, [&] {

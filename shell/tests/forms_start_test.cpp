@@ -1,5 +1,6 @@
 // Program start: splash, company chooser with its stamp check, the fiscal
 // regime dialog, and the main forms.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 #include "shell/Regimen.h"
 #include "shell_fixture.h"
 #include "ui/QtPrompter.h"
+#include "ui/Windows.h"
 
 using namespace travesa;
 using namespace travesa::shell;
@@ -292,6 +294,19 @@ TEST_F(StartTest, NoCompanyYetSuggestsTheWizard) {
     EXPECT_EQ(prompter.shown[1].text, prompter.shown[0].text);
     EXPECT_TRUE(chooser()->BitBtn1->isEnabled());
     EXPECT_EQ(Data, nullptr);
+}
+
+TEST_F(StartTest, ALongCompanyNameShowsWholeInTheChooser) {
+    const std::string name = "COMERCIALIZADORA DE PRODUCTOS AGRÍCOLAS DEL NORTE";  // 49 characters
+    addCompany(kRfc, name, {"A"});
+    startToChooser();
+    QComboBox* combo = chooser()->ComboBox1;
+    const int textWidth = combo->fontMetrics().horizontalAdvance(combo->itemText(1));
+    EXPECT_GE(combo->width(), textWidth + 40);
+    EXPECT_GE(combo->view()->minimumWidth(), textWidth);
+    EXPECT_LE(chooser()->width(), ui::workArea().width());
+    // The buttons moved with the right edge.
+    EXPECT_EQ(chooser()->BitBtn5->geometry().right(), combo->geometry().right());
 }
 
 TEST_F(StartTest, SalirEndsTheProgram) {
