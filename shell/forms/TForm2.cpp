@@ -86,8 +86,9 @@ TForm2::~TForm2() { removeIssuedListener(issuedListener_); }
 
 void TForm2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The frame is known once the window is on screen.
-    QTimer::singleShot(0, this, &TForm2::placeAtTheRight);
+    // The frame is known once the window is on screen; it stays inside the
+    // work area wherever it was put.
+    QTimer::singleShot(0, this, [this] { keepInWorkArea(this); });
 }
 
 void TForm2::refreshShownMonth() {
