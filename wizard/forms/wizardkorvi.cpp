@@ -18,6 +18,7 @@
 #include <exception>
 
 #include "core/Constants.h"
+#include "wizard/Account.h"
 
 namespace travesa::wizard {
 
@@ -385,6 +386,8 @@ bool TForm1::JvWizardInteriorPage4FinishButtonClick() {
     if (!setupCompany(values(), clock_, prompter_)) return false;
     configured_ = true;
     prompter_.message(Dedovaz_Idovude, doneMessage(), MsgIcon::Information);
+    if (const auto account = missingAccountMessage())
+        prompter_.message(Dedovaz_Idovude, *account, MsgIcon::Information);
     return true;
 }
 

@@ -77,4 +77,15 @@ int registerStampingAccount(const std::string& typedUser, std::istream& in, std:
     return 0;
 }
 
+std::optional<std::string> missingAccountMessage() {
+    try {
+        if (!readStampingAccount().user.empty()) return std::nullopt;
+    } catch (const std::exception&) {
+        // An unreadable account is told where it is read; here it counts as none.
+    }
+    return std::string("Para timbrar, la carpeta del programa necesita su cuenta de timbrado. "
+                       "Regístrela con:\r\nOrbeta ") +
+           kAccountOption + " <usuario>";
+}
+
 }  // namespace travesa::wizard

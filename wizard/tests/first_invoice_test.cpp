@@ -178,10 +178,12 @@ TEST_F(EmptyProgramFolder, AccountCommandRefusesAnEmptyUserOrPassword) {
 TEST_F(EmptyProgramFolder, AccountCommandReplacesTheAccountAndTellsWhenItCannotWrite) {
     std::istringstream first("primera\n"), second("segunda\r\n");
     std::ostringstream out, err;
+    EXPECT_TRUE(wizard::missingAccountMessage());  // the wizard's closing hint
     ASSERT_EQ(wizard::registerStampingAccount("AAA010101AAA", first, out, err), 0) << err.str();
     ASSERT_EQ(wizard::registerStampingAccount(" BBB010101BBB ", second, out, err), 0) << err.str();
     EXPECT_EQ(readStampingAccount().user, "BBB010101BBB");
     EXPECT_EQ(readStampingAccount().password, "segunda");
+    EXPECT_EQ(wizard::missingAccountMessage(), std::nullopt);
 
     fs::remove(prog / "Timbrado.ini");
     fs::create_directory(prog / "Timbrado.ini");  // cannot be written as a file

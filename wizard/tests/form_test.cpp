@@ -182,7 +182,11 @@ TEST_F(WizardForm, RunThroughThePages) {
     EXPECT_TRUE(f.configured());
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_FALSE(f.isVisible());
-    EXPECT_EQ(prompter.messages(), std::vector<std::string>{doneMessage()});
+    // The folder has no stamping account yet: the wizard says how to give it one.
+    EXPECT_EQ(prompter.messages(),
+              (std::vector<std::string>{doneMessage(),
+                                        "Para timbrar, la carpeta del programa necesita su cuenta de timbrado. "
+                                        "Regístrela con:\r\nOrbeta --cuenta-timbrado <usuario>"}));
 
     Database db(companyDatabasePath());
     Statement st = db.prepare(

@@ -8,6 +8,7 @@
 // terminal, or the first line of a pipe), never from the command line. It is
 // kept in "Timbrado.ini" protected, as the main program reads it.
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace travesa::wizard {
@@ -20,5 +21,9 @@ inline constexpr const char* kAccountOption = "--cuenta-timbrado";
 // (nothing written then).
 int registerStampingAccount(const std::string& user, std::istream& in, std::ostream& out,
                             std::ostream& err);
+
+// What the wizard adds after setting up a company when the program folder
+// has no stamping account yet: how to give it one. nullopt when it has one.
+std::optional<std::string> missingAccountMessage();
 
 }  // namespace travesa::wizard
