@@ -157,10 +157,12 @@ std::string restoreConnectionPassword(std::string_view text) {
 }
 
 std::string toOdbcConnectionString(std::string_view adoText) {
-    std::string dsn, uid, pwd, database;
+    std::string dsn, uid, pwd, database, extended;
     bool hasUid = false, hasPwd = false, hasDatabase = false;
     for (const RawItem& item : scanItems(adoText)) {
-        if (iequals(item.key, "Data Source")) {
+        if (iequals(item.key, "Extended Properties")) {
+            extended = trim(item.value);
+        } else if (iequals(item.key, "Data Source")) {
             dsn = item.value;
         } else if (iequals(item.key, "User Id")) {
             uid = item.value;
@@ -173,6 +175,11 @@ std::string toOdbcConnectionString(std::string_view adoText) {
             hasDatabase = true;
         }
     }
+    // Without a data source name, the ODBC provider hands its "Extended
+    // Properties" to the driver manager as they stand (a driver and its
+    // database, with no DSN to register): the whole text is the settings'
+    // own, nothing in it comes from a name typed elsewhere.
+    if (trim(dsn).empty() && !extended.empty()) return extended.back() == ';' ? extended : extended + ";";
     // unixODBC ends a braced value at its first "}": a password holding one
     // could add items of its own.
     if (trim(dsn).empty() || holdsConnectionSyntax(dsn) || holdsConnectionSyntax(uid) ||

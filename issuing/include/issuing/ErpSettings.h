@@ -75,7 +75,9 @@ std::string restoreConnectionPassword(std::string_view text);
 
 // The stored (ADO) connection text as unixODBC takes it: Data Source -> DSN,
 // User Id -> UID, Password -> PWD (in braces), Initial Catalog -> DATABASE,
-// every other item dropped. Throws ErpConnectionError.
+// every other item dropped. A text with no Data Source but "Extended
+// Properties" gives those properties as they stand (a driver-and-database
+// connection). Throws ErpConnectionError.
 std::string toOdbcConnectionString(std::string_view adoText);
 
 // A connection to the ERP from the stored connection text. Throws
