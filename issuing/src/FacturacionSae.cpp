@@ -372,12 +372,6 @@ FacturacionSae::ResultadoCarga FacturacionSae::cargaVenta(CategoriaSae categoria
         prompter_.message(TituloSistema, kMsgVentaNoEncontrada, MsgIcon::Warning);
         return res;
     }
-    // No line and no header: the document is not in SAE, and an empty form
-    // would not say so.
-    if (data_.ODBC_DETALLE.rowCount() == 0 && filasEncabezado == 0) {
-        prompter_.message(TituloSistema, ventaSaeNoExisteText(tipoDocumento, idVenta), MsgIcon::Warning);
-        return res;
-    }
     if (!esPadre) {
         res.estado = Carga::Cargada;
         return res;

@@ -49,7 +49,8 @@ private:
 // creating it. Throws OdbcError for an empty value or a folder whose name
 // cannot be passed safely.
 std::string saeConnectionString(std::string_view conn);
-// The message of a load whose document SAE does not have.
+// The message of a load that found neither lines nor a header: SAE does
+// not have the document.
 std::string ventaSaeNoExisteText(const std::string& tipo, const std::string& id);
 
 // A number as the ERP gives it ("16.0", "7.200") in its shortest text ("16",
