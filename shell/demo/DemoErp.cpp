@@ -13,6 +13,9 @@ namespace travesa::demo {
 
 namespace {
 
+// Lines of the long sale: three pages on either road's PDF.
+constexpr int kManyLines = 40;
+
 double cents(double v) { return std::round(v * 100) / 100; }
 std::string amount(double v) { return formatAmount(cents(v)); }
 
@@ -102,7 +105,7 @@ const std::vector<Sale>& salesRoadSales() {
          0, "", "USD", "17.25"},
         {"8", "AÑ&060101AB3", "a customer RFC with Ñ and &",
          {{1, "servicio", "ASES", "Asesoría contable", 3000, 16, 0}}},
-        {"9", "CNO920301AB1", "90 lines, three PDF pages", manyLines(90)},
+        {"9", "CNO920301AB1", "40 lines, three PDF pages", manyLines(kManyLines)},
         {"10", "XAXX010101000", "público en general", {{1, "pieza", "CAF", "Cafetera", 899, 16, 0}}},
     };
     return sales;
@@ -124,7 +127,7 @@ const std::vector<Sale>& saeSales() {
         {"6", "CNO920301AB1", "a line discount of 10 %", {{3, "", "A12", "", 1500, 16, 0, 10}}},
         {"7", "XEXX010101000", "a foreign customer", {{4, "", "A13", "", 120, 16, 0}}},
         {"8", "AÑ&060101AB3", "a customer RFC with Ñ and &", {{1, "", "A14", "", 3000, 16, 0}}},
-        {"9", "CNO920301AB1", "90 lines, three PDF pages", {}},
+        {"9", "CNO920301AB1", "40 lines, three PDF pages", {}},
         {"10", "XAXX010101000", "público en general", {{1, "", "A15", "", 899, 16, 0}}},
     };
     return sales;
@@ -148,7 +151,7 @@ const std::map<std::string, std::pair<std::string, std::string>>& saeArticles() 
 std::vector<Line> saeLines(const Sale& s) {
     if (s.id != "9") return s.lines;
     std::vector<Line> out;
-    for (int i = 1; i <= 90; ++i) out.push_back({1, "", "R" + std::to_string(i), "", 25.0 + i, 16, 0});
+    for (int i = 1; i <= kManyLines; ++i) out.push_back({1, "", "R" + std::to_string(i), "", 25.0 + i, 16, 0});
     return out;
 }
 
@@ -314,7 +317,7 @@ void writeSaeErp(const fs::path& folder) {
     db.exec(saeTablesSql(1));
     for (const auto& [key, info] : saeArticles())
         db.exec("INSERT INTO INVE01 VALUES (?, ?, ?)", {key, info.first, info.second});
-    for (int i = 1; i <= 90; ++i)
+    for (int i = 1; i <= kManyLines; ++i)
         db.exec("INSERT INTO INVE01 VALUES (?, 'pza', ?)",
                 {"R" + std::to_string(i), "Refacción número " + std::to_string(i)});
     for (const Sale& s : saeSales()) {

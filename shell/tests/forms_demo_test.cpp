@@ -40,6 +40,15 @@ namespace {
 
 std::string shellQuote(const fs::path& p) { return "'" + p.string() + "'"; }
 
+// The page count pdfinfo reads, -1 when it cannot.
+int pdfPages(const fs::path& pdf) {
+    const fs::path out = pdf.string() + ".info";
+    if (std::system(("pdfinfo " + shellQuote(pdf) + " > " + shellQuote(out)).c_str()) != 0) return -1;
+    const std::string info = readFile(out);
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
 class DemoFirstInvoice : public ::testing::Test {
 protected:
     TempProgramFolder prog;
@@ -135,6 +144,14 @@ TEST_F(DemoFirstInvoice, SqlServerRoadIssuesSaleOne) {
     EXPECT_NE(readFile(r.stampedPath).find("TimbreFiscalDigital"), std::string::npos);
     expectSealVerifies(r.stampedPath, input.ventas.cer);
     EXPECT_EQ(mails, std::vector<std::string>{"compras@comnorte.example"});
+
+    // The long sale fills three pages.
+    form.Edit1->setText("9");
+    form.SpeedButton1->click();
+    prompter.answers = {MsgResult::Yes, MsgResult::No};
+    form.BitBtn4->click();
+    ASSERT_TRUE(form.lastIssue().registered) << form.lastIssue().failure;
+    EXPECT_EQ(pdfPages(form.lastIssue().pdfPath), 3);
 }
 
 TEST_F(DemoFirstInvoice, SaeRoadIssuesSaleOne) {
@@ -161,6 +178,16 @@ TEST_F(DemoFirstInvoice, SaeRoadIssuesSaleOne) {
     const fs::path pdf = prog / "pdfexped" / kDemoRfcSae / ("A1-" + r.uuid + ".pdf");
     EXPECT_TRUE(fs::exists(pdf)) << pdf;
     expectSealVerifies(r.stampedPath, input.sae.cer);
+
+    // The long sale fills three pages.
+    form.Edit2->setText("9");
+    form.BitBtn1->click();
+    form.ComboBox1->setEditText("CNO920301AB1");
+    prompter.answers = {MsgResult::Yes, MsgResult::No};
+    form.BitBtn4->click();
+    const IssueResult& nine = form.lastIssue();
+    ASSERT_TRUE(nine.registered) << nine.failure;
+    EXPECT_EQ(pdfPages(prog / "pdfexped" / kDemoRfcSae / ("A2-" + nine.uuid + ".pdf")), 3);
 }
 
 // Every sale of both demo ERPs loads whole: the README's table is true.
