@@ -335,7 +335,9 @@ void saveSaeSettings(const std::string& claveEmpresa, const std::string& saeFold
     const fs::path path = odbcIniPath(claveEmpresa);
     fs::create_directories(path.parent_path());
     IniFile ini(path);
-    ini.writeString(kSeccionConexion, "conn", saeFolder + "\\");
+    // A folder is stored with its closing "\\"; a connection string as typed.
+    const bool cadena = saeFolder.find('=') != std::string::npos;
+    ini.writeString(kSeccionConexion, "conn", cadena ? trim(saeFolder) : saeFolder + "\\");
     ini.writeString("salesquery", "venta", q.venta);
     ini.writeString("salesquery", "imp", q.imp);
     ini.writeString("salesquery", "detalle", q.detalle);

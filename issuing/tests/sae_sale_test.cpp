@@ -309,3 +309,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+TEST_F(SaeSale, ConnectionStringStandsInForTheFolder) {
+    saveSaeSettings(kVelmarKey, " DRIVER=SQLite3;Database=" + saeFile().string() + ";NoCreat=1 ", 1, "");
+    EXPECT_EQ(readConexionODBC(kVelmarKey), "DRIVER=SQLite3;Database=" + saeFile().string() + ";NoCreat=1");
+    ASSERT_TRUE(sae->abrir());
+    ASSERT_EQ(carga("2"), FacturacionSae::Carga::Cargada);
+    EXPECT_EQ(data->ODBC_DETALLE.rowCount(), 2u);
+    EXPECT_TRUE(prompter.shown.empty());
+}

@@ -139,7 +139,8 @@ struct OdbcSettings {
 // Throws std::runtime_error (file untouched) when no source kind is chosen.
 void saveOdbcSettings(const std::string& claveEmpresa, const OdbcSettings& settings);
 
-// The SAE save: [OBDC] conn = folder + "\", the built-in queries, the empty
+// The SAE save: [OBDC] conn = folder + "\" (a connection string, one holding
+// "=", as it stands), the built-in queries, the empty
 // keys, origendatos, [SAE3.0] conn = 1. Throws for n outside 1..30.
 void saveSaeSettings(const std::string& claveEmpresa, const std::string& saeFolder, int empresa,
                      const std::string& origenDatos);
