@@ -231,6 +231,41 @@ TEST_F(DemoFirstInvoice, EverySaleOfBothErpsLoads) {
     EXPECT_EQ(data->ODBC_DETALLE.rowCount(), 0u);
 }
 
+// Every demo sale issues on both roads: stamped and drawn.
+TEST_F(DemoFirstInvoice, EverySaleOfBothErpsIssues) {
+    entrar(kDemoRfc);
+    {
+        ui::setMailFormHook([](const std::string&, const std::string&, const std::string&) {});
+        issuing::TVelmar form;
+        form.show();
+        for (const demo::DemoSale& s : demo::salesErpDemoSales()) {
+            SCOPED_TRACE("ventas " + s.id);
+            form.Edit1->setText(QString::fromStdString(s.id));
+            form.SpeedButton1->click();
+            prompter.answers = {MsgResult::Yes, MsgResult::No};
+            form.BitBtn4->click();
+            EXPECT_TRUE(form.lastIssue().registered) << form.lastIssue().failure;
+            EXPECT_TRUE(fs::exists(form.lastIssue().pdfPath));
+        }
+        ui::setMailFormHook(nullptr);
+    }
+    entrar(kDemoRfcSae);
+    issuing::TFacturacionKORVI form(*data, prompter, clock);
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    for (const demo::DemoSale& s : demo::saeDemoSales()) {
+        SCOPED_TRACE("sae " + s.id);
+        form.ComboBox7->setCurrentIndex(1);
+        form.ComboBox7Change();
+        form.Edit2->setText(QString::fromStdString(s.id));
+        form.BitBtn1->click();
+        form.ComboBox1->setEditText(QString::fromStdString(s.rfc));
+        prompter.answers = {MsgResult::Yes, MsgResult::No};
+        form.BitBtn4->click();
+        EXPECT_TRUE(form.lastIssue().registered) << form.lastIssue().failure;
+    }
+}
+
 // The demo's TXT drop folder is ready and its sample record sits beside it.
 TEST_F(DemoFirstInvoice, TxtDropFolderAndSampleBesideIt) {
     EXPECT_TRUE(fs::is_directory(demo::demoTxtFolder()));
