@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # From a fresh Debian 12 machine to Travesa's main bar on the demo company in
 # one command: installs what the build needs, builds, prepares a demo program
-# folder (the demo company "QXV010101000" set up by the configuration
-# wizard's own setup, with seal files made here by OpenSSL, a stamping
-# account and its fiscal regime) and starts Travesa on it.
+# folder (the demo companies "QXV010101000", SQL Server road, and
+# "QXW010101000", SAE road, set up by the configuration wizard's own setup
+# with seal files made here by OpenSSL, each with an ERP of its own over the
+# sqliteodbc driver, a stamping account and their fiscal regime) and starts
+# Travesa on it.
 #
 # Usage: scripts/run-demo.sh [demo folder]       (default: build/demo)
 # Environment: BUILD (build folder, default build); DEMO_NO_START=1 prepares
@@ -26,16 +28,19 @@ cp -rn data/. "$DEMO"/
 cp -n "$BUILD/program/templates.xml" "$DEMO"/
 
 SEALS="$DEMO/.sellos-demo"
-if [ ! -f "$SEALS/demo.cer" ] || [ ! -f "$SEALS/demo.key" ]; then
-  (
-    umask 077
-    mkdir -p "$SEALS"
-    openssl rand -hex 16 > "$SEALS/llave.pass"
-    openssl rand -hex 16 > "$SEALS/cuenta.pass"
+(
+  umask 077
+  mkdir -p "$SEALS"
+  [ -f "$SEALS/llave.pass" ] || openssl rand -hex 16 > "$SEALS/llave.pass"
+  [ -f "$SEALS/cuenta.pass" ] || openssl rand -hex 16 > "$SEALS/cuenta.pass"
+  # One seal pair per demo company, its RFC in the certificate.
+  for pair in QXV010101000:30001000000500003416 QXW010101000:30001000000500003417; do
+    rfc=${pair%%:*}
+    number=${pair#*:}
+    [ -f "$SEALS/$rfc.cer" ] && [ -f "$SEALS/$rfc.key" ] && continue
     # The certificate number is 20 digits; the serial holds their ASCII codes.
-    number=30001000000500003416
     serial=$(printf '%s' "$number" | od -An -tx1 | tr -d ' \n')
-    cat > "$SEALS/openssl.cnf" <<'CNF'
+    cat > "$SEALS/openssl.cnf" <<CNF
 [req]
 distinguished_name = dn
 x509_extensions = sello
@@ -43,23 +48,22 @@ prompt = no
 [dn]
 CN = EMPRESA DE DEMOSTRACION SA DE CV
 O = EMPRESA DE DEMOSTRACION SA DE CV
-x500UniqueIdentifier = QXV010101000
+x500UniqueIdentifier = $rfc
 [sello]
 basicConstraints = critical, CA:FALSE
 keyUsage = critical, digitalSignature, nonRepudiation
 CNF
     openssl req -x509 -config "$SEALS/openssl.cnf" -newkey rsa:2048 -nodes \
       -keyout "$SEALS/llave.pem" -days 1460 -set_serial "0x$serial" \
-      -outform DER -out "$SEALS/demo.cer" 2>/dev/null
+      -outform DER -out "$SEALS/$rfc.cer" 2>/dev/null
     # The key as the tax authority hands it out: encrypted PKCS #8, DER.
     openssl pkcs8 -topk8 -in "$SEALS/llave.pem" -v2 des3 -outform DER \
-      -out "$SEALS/demo.key" -passout "file:$SEALS/llave.pass"
+      -out "$SEALS/$rfc.key" -passout "file:$SEALS/llave.pass"
     rm -f "$SEALS/llave.pem" "$SEALS/openssl.cnf"
-  )
-fi
+  done
+)
 
-TRAVESA_HOME="$DEMO" "$BUILD/shell/travesa-demo-setup" \
-  "$SEALS/demo.cer" "$SEALS/demo.key" "$SEALS/llave.pass" "$SEALS/cuenta.pass"
+TRAVESA_HOME="$DEMO" "$BUILD/shell/travesa-demo-setup" "$SEALS"
 
 echo "Carpeta de demostración lista: $DEMO"
 if [ "${DEMO_NO_START:-0}" = 1 ]; then

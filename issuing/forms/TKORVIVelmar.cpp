@@ -110,7 +110,8 @@ TKORVIVelmar::TKORVIVelmar() {
         GroupBox15->setObjectName("GroupBox15");
         edit1 = new QLineEdit;
         edit1->setObjectName("edit1");
-        edit1->setReadOnly(true);  // chosen through the folder dialog only
+        // A folder chosen with "..." or typed, or an ODBC connection string.
+        edit1->setPlaceholderText(QString::fromUtf8("Carpeta que contiene sae.db"));
         BitBtn15 = new QPushButton("...");
         BitBtn15->setObjectName("BitBtn15");
         JvSpinEdit1 = new QSpinBox;
@@ -124,7 +125,14 @@ TKORVIVelmar::TKORVIVelmar() {
         sae->addWidget(BitBtn15, 0, 1);
         sae->addWidget(new QLabel("Numero de empresa:"), 1, 0);
         sae->addWidget(JvSpinEdit1, 1, 1);
-        sae->addWidget(BitBtn14, 2, 0, 1, 2);
+        auto* ayuda = new QLabel(QString::fromUtf8(
+            "La carpeta debe contener el archivo sae.db con las tablas de SAE (FACTnn, FA0TYn o FAYTn, "
+            "INVEnn). En su lugar puede escribir una cadena de conexión ODBC, por ejemplo "
+            "DRIVER=SQLite3;Database=/ruta/a/sae.db"));
+        ayuda->setObjectName("LabelAyudaSae");
+        ayuda->setWordWrap(true);
+        sae->addWidget(ayuda, 2, 0, 1, 2);
+        sae->addWidget(BitBtn14, 3, 0, 1, 2);
         GroupBox15->hide();
         l->addWidget(GroupBox15);
         l->addStretch();

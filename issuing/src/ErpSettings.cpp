@@ -157,10 +157,12 @@ std::string restoreConnectionPassword(std::string_view text) {
 }
 
 std::string toOdbcConnectionString(std::string_view adoText) {
-    std::string dsn, uid, pwd, database;
+    std::string dsn, uid, pwd, database, extended;
     bool hasUid = false, hasPwd = false, hasDatabase = false;
     for (const RawItem& item : scanItems(adoText)) {
-        if (iequals(item.key, "Data Source")) {
+        if (iequals(item.key, "Extended Properties")) {
+            extended = trim(item.value);
+        } else if (iequals(item.key, "Data Source")) {
             dsn = item.value;
         } else if (iequals(item.key, "User Id")) {
             uid = item.value;
@@ -173,6 +175,11 @@ std::string toOdbcConnectionString(std::string_view adoText) {
             hasDatabase = true;
         }
     }
+    // Without a data source name, the ODBC provider hands its "Extended
+    // Properties" to the driver manager as they stand (a driver and its
+    // database, with no DSN to register): the whole text is the settings'
+    // own, nothing in it comes from a name typed elsewhere.
+    if (trim(dsn).empty() && !extended.empty()) return extended.back() == ';' ? extended : extended + ";";
     // unixODBC ends a braced value at its first "}": a password holding one
     // could add items of its own.
     if (trim(dsn).empty() || holdsConnectionSyntax(dsn) || holdsConnectionSyntax(uid) ||
@@ -328,7 +335,9 @@ void saveSaeSettings(const std::string& claveEmpresa, const std::string& saeFold
     const fs::path path = odbcIniPath(claveEmpresa);
     fs::create_directories(path.parent_path());
     IniFile ini(path);
-    ini.writeString(kSeccionConexion, "conn", saeFolder + "\\");
+    // A folder is stored with its closing "\\"; a connection string as typed.
+    const bool cadena = saeFolder.find('=') != std::string::npos;
+    ini.writeString(kSeccionConexion, "conn", cadena ? trim(saeFolder) : saeFolder + "\\");
     ini.writeString("salesquery", "venta", q.venta);
     ini.writeString("salesquery", "imp", q.imp);
     ini.writeString("salesquery", "detalle", q.detalle);

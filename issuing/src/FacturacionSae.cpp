@@ -13,6 +13,7 @@
 #include "core/ProgramFolder.h"
 #include "issuing/ErpSettings.h"
 #include "issuing/SaeText.h"
+#include "issuing/VelmarSale.h"
 
 namespace fs = std::filesystem;
 
@@ -276,6 +277,7 @@ void FacturacionSae::loadDetalleVentaSAE(const std::string& sql) {
 
 void FacturacionSae::loadEncabezadoSAE(const std::string& sql) {
     OdbcResult r = consultaSae(data_.QSAEVenta, sql);
+    filasEncabezado = r.rows.size();
     totalIva = totalIeps = total = subtotal = descuento = 0;
     for (size_t row = 0; row < r.rows.size(); ++row) {
         for (size_t c = 0; c < r.columns.size(); ++c) {
@@ -317,6 +319,26 @@ void FacturacionSae::loadImpuestosSAE(const std::string& sql) {
         }
 }
 
+std::string ventaSaeNoExisteText(const std::string& tipo, const std::string& id) {
+    return "No existe en SAE el documento " + id + (tipo == "D" ? " (nota de crédito)." : " (factura).");
+}
+
+bool FacturacionSae::conexionSae() {
+    if (trim(carpetaSae).empty()) {
+        prompter_.message(TituloSistema, kMsgSinConexionErp, MsgIcon::Warning);
+        return false;
+    }
+    try {
+        OdbcConnection probe;
+        probe.connectionString = saeConnectionString(carpetaSae);
+        probe.open();
+    } catch (const std::exception& e) {
+        prompter_.message(TituloSistema, conexionErpFallaText(e.what()), MsgIcon::Warning);
+        return false;
+    }
+    return true;
+}
+
 FacturacionSae::ResultadoCarga FacturacionSae::cargaVenta(CategoriaSae categoria,
                                                           const std::string& idTexto,
                                                           DatosParcialidades& parcialidades) {
@@ -337,6 +359,8 @@ FacturacionSae::ResultadoCarga FacturacionSae::cargaVenta(CategoriaSae categoria
         parcialidades.fechaOriginal = "2012-01-01T12:00:00";
     }
     cargasHechas = 0;
+    filasEncabezado = 0;
+    if (!conexionSae()) return res;
     try {
         loadDetalleVentaSAE(querySalesDetalle);
         ++cargasHechas;

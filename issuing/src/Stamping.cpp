@@ -128,7 +128,7 @@ void writeStampingAccount(const StampingAccount& account) {
 
 bool isTestStamping(const std::string& claveEmpresa) {
     std::error_code ec;
-    return claveEmpresa == kDemoRfc || fs::exists(programFolder() / "ConfiTest.ini", ec);
+    return isDemoCompany(claveEmpresa) || fs::exists(programFolder() / "ConfiTest.ini", ec);
 }
 
 std::string rfcForStamping(const std::string& claveEmpresa) {

@@ -45,6 +45,10 @@ std::vector<std::string> valoresDomicilio(const TDomicilio& d) {
             d.getReferencia(), d.getLocalidad(),  d.getMunicipio(),  d.getEstado(),  d.getPais()};
 }
 
+std::string conexionErpFallaText(const std::string& reason) {
+    return std::string(kMsgConexionErpFalla) + ": " + reason;
+}
+
 VelmarSale::VelmarSale(TData& data, Prompter& prompter) : data_(data), prompter_(prompter) {}
 
 void VelmarSale::warn(const char* text) { prompter_.message("", text, MsgIcon::Warning); }
@@ -172,13 +176,19 @@ bool VelmarSale::loadSale(const std::string& idVenta) {
     clear();
     if (idVenta.empty()) return false;
     loaded_ = true;
-    // One connection serves the whole load.
+    // One connection serves the whole load. Without it no query can run:
+    // one message says why, not one per query.
     erpOpen_ = false;
+    if (trim(conexion).empty()) {
+        prompter_.message("", kMsgSinConexionErp, MsgIcon::Warning);
+        return false;
+    }
     try {
         openErpConnection(erp_, conexion);
         erpOpen_ = true;
-    } catch (const std::exception&) {
-        // Every query then fails with its own message.
+    } catch (const std::exception& e) {
+        prompter_.message("", conexionErpFallaText(e.what()), MsgIcon::Warning);
+        return false;
     }
     bool mismatch = false;
     const std::string clave = loadVenta(idVenta, mismatch);

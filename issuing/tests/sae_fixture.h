@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoErp.h"
 #include "company/CompanySchema.h"
 #include "issuing/ErpSettings.h"
 #include "velmar_fixture.h"
@@ -78,13 +79,13 @@ private:
         const std::string ns = std::to_string(n), nn = n < 10 ? "0" + ns : ns;
         const std::string fact = "FACT" + nn, det = n < 10 ? "FA0TY" + ns : "FAYT" + ns,
                           inve = "INVE" + nn;
-        saeExec("CREATE TABLE " + fact +
-                " (cve_doc VARCHAR(20), tip_doc VARCHAR(1), can_tot REAL, des_tot REAL, imp_tot1 REAL,"
-                " imp_tot4 REAL, FECHA_DOC DATE, FECHA_VEN DATE)");
-        saeExec("CREATE TABLE " + det +
-                " (cve_doc VARCHAR(20), tip_doc VARCHAR(1), cve_art VARCHAR(20), cant REAL, prec REAL,"
-                " desc1 REAL, impu1 REAL, impu4 REAL)");
-        saeExec("CREATE TABLE " + inve + " (clv_art VARCHAR(20), uni_med VARCHAR(40), descr VARCHAR(80))");
+        {
+            // The tables as the demo's SAE has them.
+            sqlite3* h = nullptr;
+            ASSERT_EQ(sqlite3_open(saeFile().c_str(), &h), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(h, demo::saeTablesSql(n).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(h);
+        }
         saeExec("INSERT INTO " + inve + " VALUES ('A1', 'pza', 'Tornillo & tuerca'),"
                 " ('A2', 'unidad de medida muy larga', ?), ('A3', 'lt', 'Aceite')",
                 {"Caf\xE9 molido"});

@@ -10,6 +10,7 @@
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
 #include "issuing/FacturacionSae.h"
+#include "issuing/VelmarSale.h"
 #include "sae_fixture.h"
 
 namespace fs = std::filesystem;
@@ -91,6 +92,7 @@ TEST_F(SaeSale, UnitCutTo20AndWindows1252TextRead) {
 TEST_F(SaeSale, CreditNoteLoadsUnderItsKind) {
     EXPECT_EQ(carga("4"), FacturacionSae::Carga::Cargada);
     EXPECT_EQ(data->ODBC_DETALLE.rowCount(), 0u);  // not an F document
+    EXPECT_EQ(sae->filasEncabezado, 0u);
     ASSERT_EQ(carga("4", CategoriaSae::NotaCredito), FacturacionSae::Carga::Cargada);
     EXPECT_EQ(data->ODBC_DETALLE.rowCount(), 1u);
     EXPECT_EQ(sae->tipDoc, "D");
@@ -143,10 +145,22 @@ TEST_F(SaeSale, WrongFolderFailsToConnectAndCreatesNothing) {
         saveSaeSettings(kVelmarKey, folder.string(), 1, "");
         ASSERT_TRUE(sae->abrir());
         EXPECT_EQ(carga("1"), FacturacionSae::Carga::Error) << folder;
-        EXPECT_EQ(prompter.messages(), std::vector<std::string>{kMsgVentaNoEncontrada});
+        // One message: the connection failed, with the driver's reason.
+        ASSERT_EQ(prompter.messages().size(), 1u);
+        EXPECT_EQ(prompter.messages()[0].rfind(std::string(kMsgConexionErpFalla) + ": ", 0), 0u)
+            << prompter.messages()[0];
+        EXPECT_EQ(sae->cargasHechas, 0);
         EXPECT_FALSE(fs::exists(folder / "sae.db")) << folder;
     }
     EXPECT_FALSE(fs::exists(missing));
+
+    // No SAE folder set up at all: one message says so, nothing is queried.
+    prompter.shown.clear();
+    IniFile(odbcIniPath(kVelmarKey)).writeString("OBDC", "conn", "");
+    ASSERT_TRUE(sae->abrir());
+    EXPECT_EQ(carga("1"), FacturacionSae::Carga::Error);
+    EXPECT_EQ(prompter.messages(), std::vector<std::string>{kMsgSinConexionErp});
+    EXPECT_EQ(sae->cargasHechas, 0);
 }
 
 TEST(SaeConnection, FolderOrConnectionString) {
@@ -295,3 +309,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+TEST_F(SaeSale, ConnectionStringStandsInForTheFolder) {
+    saveSaeSettings(kVelmarKey, " DRIVER=SQLite3;Database=" + saeFile().string() + ";NoCreat=1 ", 1, "");
+    EXPECT_EQ(readConexionODBC(kVelmarKey), "DRIVER=SQLite3;Database=" + saeFile().string() + ";NoCreat=1");
+    ASSERT_TRUE(sae->abrir());
+    ASSERT_EQ(carga("2"), FacturacionSae::Carga::Cargada);
+    EXPECT_EQ(data->ODBC_DETALLE.rowCount(), 2u);
+    EXPECT_TRUE(prompter.shown.empty());
+}

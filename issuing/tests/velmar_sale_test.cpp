@@ -184,16 +184,44 @@ TEST_F(VelmarSaleTest, FailingQueriesShowTheirMessagesAndLeaveTheSaleIncomplete)
     }
 }
 
-TEST_F(VelmarSaleTest, NoSettingsFileOrNoErpFailsEveryQuery) {
-    std::filesystem::remove(odbcIniPath(kVelmarKey));
-    sale->readSettings();
-    EXPECT_TRUE(sale->queries.empty());
-    EXPECT_FALSE(sale->loadSale("1"));
-    EXPECT_EQ(prompter.messages().front(), kMsgVentaFalla);
+TEST_F(VelmarSaleTest, NoConnectionOrAFailingOneGivesOneMessageSayingWhich) {
+    // No settings file, and a file whose connection text is empty: not set up.
+    for (bool file : {false, true}) {
+        SCOPED_TRACE(file);
+        std::filesystem::remove(odbcIniPath(kVelmarKey));
+        if (file) ErpFixture::writeOdbcIni(kVelmarKey, "");
+        sale->readSettings();
+        prompter.shown.clear();
+        EXPECT_FALSE(sale->loadSale("1"));
+        EXPECT_EQ(prompter.messages(), std::vector<std::string>{kMsgSinConexionErp});
+        EXPECT_TRUE(sale->comprobante.getConceptos().empty());
+    }
 
+    // A data source that does not exist, and one whose ERP file is gone: the
+    // connection fails, and the one message carries the driver's reason.
     ErpFixture::writeOdbcIni(kVelmarKey, ErpFixture::connectionText("NoSuchDsn"));
     sale->readSettings();
     prompter.shown.clear();
     EXPECT_FALSE(sale->loadSale("1"));
-    EXPECT_EQ(prompter.messages().front(), kMsgVentaFalla);
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.messages()[0].rfind(std::string(kMsgConexionErpFalla) + ": ", 0), 0u)
+        << prompter.messages()[0];
+    EXPECT_GT(prompter.messages()[0].size(), std::string(kMsgConexionErpFalla).size() + 2);
+
+    ErpFixture::writeOdbcIni(kVelmarKey, "Provider=MSDASQL.1;Extended Properties=\"DRIVER=SQLite3;Database=" +
+                                             (prog / "no-existe.db").string() + ";NoCreat=1\"");
+    sale->readSettings();
+    prompter.shown.clear();
+    EXPECT_FALSE(sale->loadSale("1"));
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.messages()[0].rfind(std::string(kMsgConexionErpFalla) + ": ", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(prog / "no-existe.db"));
+
+    // Working again, a sale that is not there keeps its own message.
+    ErpFixture::writeOdbcIni(kVelmarKey);
+    sale->readSettings();
+    prompter.shown.clear();
+    EXPECT_FALSE(sale->loadSale("999"));
+    ASSERT_FALSE(prompter.messages().empty());
+    EXPECT_NE(prompter.messages()[0].rfind(kMsgConexionErpFalla, 0), 0u);
 }

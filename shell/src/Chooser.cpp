@@ -106,7 +106,7 @@ StampCheck askStamps(StampingService& service, const StampingAccount& account,
 void reportStamps(const StampCheck& check, const std::string& claveEmpresa, Prompter& prompter,
                   const std::function<void()>& abrirMain) {
     if (check.someAnswered) {
-        prompter.message(kCaptionTimbrado, claveEmpresa == kDemoRfc ? kDemoWelcome : check.message,
+        prompter.message(kCaptionTimbrado, isDemoCompany(claveEmpresa) ? kDemoWelcome : check.message,
                          MsgIcon::Information);
         abrirMain();
         return;

@@ -80,31 +80,7 @@ struct Db {
     }
 };
 
-const char* const kSchema = R"SQL(
-CREATE TABLE Venta (id_venta TEXT, tipoDeComprobante TEXT, id_Rfc TEXT, formaDePago TEXT,
-  condicionesDePago TEXT, subTotal REAL, descuento REAL, motivoDescuento TEXT, tipoCambio TEXT,
-  moneda TEXT, total REAL, metodoDePago TEXT, numeroCuentaPago TEXT,
-  TotalImpuestosRetenidos TEXT, TotalImpuestosTrasladados TEXT, TotalRetencionesLocales TEXT,
-  TotalTrasladosLocales TEXT, id_parcialidadPadre TEXT);
-CREATE TABLE Parcialidad (id TEXT, FolioFiscalOriginal TEXT, SerieFolioFiscalOriginal TEXT,
-  FechaFolioFiscalOriginal TEXT, MontoFolioFiscalOriginal REAL);
-CREATE TABLE Cliente (Id_Rfc TEXT, nombre TEXT, EMail TEXT, calle TEXT, noExterior TEXT,
-  noInterior TEXT, colonia TEXT, localidad TEXT, referencia TEXT, municipio TEXT, estado TEXT,
-  pais TEXT, codigoPostal TEXT);
-CREATE TABLE VentaDetalle (id_venta TEXT, linea INTEGER, id_articulo TEXT, cantidad REAL,
-  unidad TEXT, noIdentificacion TEXT, descripcion TEXT, valorUnitario REAL, importe REAL);
-CREATE TABLE Aduana (id_articulo TEXT, numero TEXT, fecha DATE, aduana TEXT);
-CREATE TABLE Predial (id_articulo TEXT, numero TEXT);
-CREATE TABLE VentaImpuesto (id_venta TEXT, orden INTEGER, tipo TEXT, impuesto TEXT, tasa REAL,
-  importe REAL);
-CREATE TABLE CampoAdicional (id_venta TEXT, Id_CampoAdicional INTEGER, Titulo TEXT, Valor TEXT);
-CREATE TABLE Leyenda (id_venta TEXT, Id_Leyenda INTEGER, Valor TEXT);
-CREATE TABLE Etiqueta (id_venta TEXT, Id_Etiqueta INTEGER, Valor TEXT);
-CREATE TABLE Firma (id_venta TEXT, Id_Firma INTEGER, titulo TEXT, nombre TEXT, cargo TEXT, area TEXT);
-CREATE TABLE Imagen (id_venta TEXT, Id_imagen INTEGER, path TEXT);
-CREATE TABLE Desglose (id_venta TEXT, Orden INTEGER, Valor TEXT, Titulo TEXT);
-CREATE TABLE Extra (id_venta TEXT, cantidadLetra TEXT, tituloComprobante TEXT);
-
+const char* const kRows = R"SQL(
 INSERT INTO Cliente VALUES ('AAA010101AAA', 'Ñandú & Hijos "El Güero" S.A. de C.V.',
   'compras@nandu.example', 'Av. Niños Héroes', '12', NULL, 'Centro', 'Monterrey', NULL,
   'Monterrey', 'Nuevo León', 'México', '64000');
@@ -179,7 +155,8 @@ ErpFixture::ErpFixture() {
     std::error_code ec;
     fs::remove(f, ec);
     Db db(f);
-    db.exec(kSchema);
+    db.exec(demo::salesErpSchema());
+    db.exec(kRows);
     // A reference written by an older ERP client in windows-1252 ("Nuñez").
     db.exec("UPDATE Cliente SET referencia = ? WHERE Id_Rfc = 'AAA010101AAA'",
             {std::string("Esquina Nu\xF1" "ez")});
@@ -214,40 +191,7 @@ std::string ErpFixture::scalar(const std::string& sql) const {
 
 std::string ErpFixture::contents() const { return readFile(file()); }
 
-const std::vector<ErpFixture::StoredQuery>& ErpFixture::queries() {
-    static const std::vector<StoredQuery> q = {
-        {"Venta", "General", "SELECT * FROM Venta WHERE id_venta = '$IDVENTA$'"},
-        {"Venta", "Parcialidad",
-         "SELECT FolioFiscalOriginal, SerieFolioFiscalOriginal, FechaFolioFiscalOriginal, "
-         "MontoFolioFiscalOriginal FROM Parcialidad WHERE id = '$IDCOMPROBANTEPARCIALIDAD$'"},
-        {"Venta", "GlobalDetalle",
-         "SELECT cantidad, unidad, noIdentificacion, descripcion, valorUnitario, importe, "
-         "id_articulo FROM VentaDetalle WHERE id_venta = '$IDVENTA$' ORDER BY linea"},
-        {"Venta", "GlobalImpuestos",
-         "SELECT tipo, impuesto, tasa, importe FROM VentaImpuesto WHERE id_venta = $IDVENTA$ "
-         "ORDER BY orden"},
-        // The customs placeholder in lower case, as some installations write it.
-        {"Venta", "GlobalAduana", "SELECT numero, fecha, aduana FROM Aduana WHERE id_articulo = '$idarticulo$'"},
-        {"Venta", "GlobalCuentaPredial", "SELECT numero FROM Predial WHERE id_articulo = '$IDARTICULO$'"},
-        {"Receptor", "General", "SELECT Id_Rfc, nombre FROM Cliente WHERE Id_Rfc = '$IDCLIENTE$'"},
-        {"Receptor", "DireccionFiscal",
-         "SELECT calle, noExterior, noInterior, colonia, localidad, referencia, municipio, estado, "
-         "pais, codigoPostal FROM Cliente WHERE Id_Rfc = '$IDCLIENTE$'"},
-        {"Adicional", "Info",
-         "SELECT Id_CampoAdicional, Titulo, Valor FROM CampoAdicional WHERE id_venta = '$IDVENTA$' "
-         "ORDER BY Id_CampoAdicional"},
-        {"Adicional", "Leyenda", "SELECT Id_Leyenda, Valor FROM Leyenda WHERE id_venta = '$IDVENTA$'"},
-        {"Adicional", "Etiqueta", "SELECT Id_Etiqueta, Valor FROM Etiqueta WHERE id_venta = '$IDVENTA$'"},
-        {"Adicional", "Firma",
-         "SELECT Id_Firma, titulo, nombre, cargo, area FROM Firma WHERE id_venta = '$IDVENTA$'"},
-        {"Adicional", "Imagen", "SELECT Id_imagen, path FROM Imagen WHERE id_venta = '$IDVENTA$'"},
-        {"Adicional", "Desglose",
-         "SELECT Orden, Valor, Titulo FROM Desglose WHERE id_venta = '$IDVENTA$' ORDER BY Orden"},
-        {"Adicional", "Extra",
-         "SELECT cantidadLetra, tituloComprobante FROM Extra WHERE id_venta = '$IDVENTA$'"},
-    };
-    return q;
-}
+const std::vector<ErpFixture::StoredQuery>& ErpFixture::queries() { return demo::salesErpQueries(); }
 
 void ErpFixture::writeOdbcIni(const std::string& claveEmpresa, const std::string& conn) {
     fs::create_directories(programFolder() / "db");

@@ -1,5 +1,5 @@
 #pragma once
-// An ERP for tests: an SQLite file reached through the sqliteodbc driver
+// An ERP for tests: the demo's sales schema in an SQLite file reached through the sqliteodbc driver
 // under a DSN of its own. The first fixture of a process writes odbcinst.ini
 // and odbc.ini into a temporary folder and points ODBCSYSINI/ODBCINI at them
 // (unixODBC reads them once); every fixture then rebuilds the ERP file with
@@ -19,6 +19,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "DemoErp.h"
 
 namespace travesa::test {
 
@@ -41,11 +43,9 @@ public:
     // Bytes of the ERP file, to show that nothing changed it.
     std::string contents() const;
 
-    // The stored queries of the fixture, in SQLite's dialect:
-    // {section, key, sql}.
-    struct StoredQuery {
-        std::string section, key, sql;
-    };
+    // The stored queries of the fixture (the demo's sales ERP's), in
+    // SQLite's dialect: {section, key, sql}.
+    using StoredQuery = demo::StoredQuery;
     static const std::vector<StoredQuery>& queries();
     // Writes db/<key>ODBC.ini of the current program folder: the connection
     // text as given (the fixture's DSN needs no password) and every query.

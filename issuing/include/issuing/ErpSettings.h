@@ -75,7 +75,9 @@ std::string restoreConnectionPassword(std::string_view text);
 
 // The stored (ADO) connection text as unixODBC takes it: Data Source -> DSN,
 // User Id -> UID, Password -> PWD (in braces), Initial Catalog -> DATABASE,
-// every other item dropped. Throws ErpConnectionError.
+// every other item dropped. A text with no Data Source but "Extended
+// Properties" gives those properties as they stand (a driver-and-database
+// connection). Throws ErpConnectionError.
 std::string toOdbcConnectionString(std::string_view adoText);
 
 // A connection to the ERP from the stored connection text. Throws
@@ -137,7 +139,8 @@ struct OdbcSettings {
 // Throws std::runtime_error (file untouched) when no source kind is chosen.
 void saveOdbcSettings(const std::string& claveEmpresa, const OdbcSettings& settings);
 
-// The SAE save: [OBDC] conn = folder + "\", the built-in queries, the empty
+// The SAE save: [OBDC] conn = folder + "\" (a connection string, one holding
+// "=", as it stands), the built-in queries, the empty
 // keys, origendatos, [SAE3.0] conn = 1. Throws for n outside 1..30.
 void saveSaeSettings(const std::string& claveEmpresa, const std::string& saeFolder, int empresa,
                      const std::string& origenDatos);

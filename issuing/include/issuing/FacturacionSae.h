@@ -49,6 +49,9 @@ private:
 // creating it. Throws OdbcError for an empty value or a folder whose name
 // cannot be passed safely.
 std::string saeConnectionString(std::string_view conn);
+// The message of a load that found neither lines nor a header: SAE does
+// not have the document.
+std::string ventaSaeNoExisteText(const std::string& tipo, const std::string& id);
 
 // A number as the ERP gives it ("16.0", "7.200") in its shortest text ("16",
 // "7.2"); other text unchanged.
@@ -107,6 +110,9 @@ public:
     // except the invoiced-before question, which is the form's.
     ResultadoCarga cargaVenta(CategoriaSae categoria, const std::string& idTexto,
                               DatosParcialidades& parcialidades);
+    // Whether SAE can be reached; when not, one message says why (no
+    // connection set up, or the driver's reason).
+    bool conexionSae();
 
     // The three loads, each with the four placeholders bound. Each throws on
     // a failing query (OdbcError, std::invalid_argument, std::out_of_range).
@@ -135,6 +141,7 @@ public:
     std::string querySalesVenta, querySalesImp, querySalesDetalle, querySalesCliente,
         querySalesDFiscal;
     ListaValores encabezado;  // header columns of the last load
+    size_t filasEncabezado = 0;  // header rows of the last load
     ListaValores receptor;    // RFC, RAZON, CALLE ... MAIL
     int cargasHechas = 0;       // loads of the last click that succeeded (0..3)
     std::string tipoDocumento;  // "F" or "D"

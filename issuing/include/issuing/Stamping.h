@@ -14,8 +14,13 @@
 
 namespace travesa {
 
-// The demo company: it always stamps through the test operation.
+// The demo companies (the SQL Server road's and the SAE road's): they always
+// stamp through the test operation.
 inline constexpr const char* kDemoRfc = "QXV010101000";
+inline constexpr const char* kDemoRfcSae = "QXW010101000";
+inline bool isDemoCompany(std::string_view claveEmpresa) {
+    return claveEmpresa == kDemoRfc || claveEmpresa == kDemoRfcSae;
+}
 
 // The account at the stamping service, the same for every company. Kept in
 // "Timbrado.ini" of the program folder, the password protected.
@@ -26,7 +31,7 @@ struct StampingAccount {
 StampingAccount readStampingAccount();
 void writeStampingAccount(const StampingAccount& account);
 
-// True when stamping must go to the test operation: the demo company, or a
+// True when stamping must go to the test operation: a demo company, or a
 // "ConfiTest.ini" beside the program. Looked at on every call.
 bool isTestStamping(const std::string& claveEmpresa);
 

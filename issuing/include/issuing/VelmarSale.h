@@ -29,6 +29,13 @@ inline constexpr const char* kMsgDireccionFalla =
 inline constexpr const char* kMsgAdicionalFalla =
     "Error en consulta - Verifique que la información sea correcta.";
 inline constexpr const char* kMsgSerieNoEncontrada = "Serie no encontrada";
+// A load that cannot reach the ERP says so once, in place of a box per query.
+inline constexpr const char* kMsgSinConexionErp =
+    "La empresa no tiene configurada la conexión con su ERP. Configúrela en \"Configuración\" > "
+    "\"Velmar ODBC\".";
+inline constexpr const char* kMsgConexionErpFalla = "No se pudo conectar con el ERP";
+// kMsgConexionErpFalla + ": " + the driver's reason.
+std::string conexionErpFallaText(const std::string& reason);
 inline constexpr const char* kPublicoGeneral = "XAXX010101000";
 
 // The additional information of a sale, read by the addenda.
