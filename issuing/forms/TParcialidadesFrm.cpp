@@ -113,8 +113,10 @@ void TParcialidadesFrm::ajustaTamano() {
 void TParcialidadesFrm::cargaPadres() {
     ListBox1->clear();
     if (Data && !Data->carpetaEmpresa.empty())
-        for (const std::string& uuid : padresConParcialidades(Data->claveEmpresa, Data->carpetaEmpresa))
+        for (const std::string& uuid : padresConParcialidades(Data->claveEmpresa, Data->carpetaEmpresa)) {
             ListBox1->addItem(QString::fromStdString(uuid));
+            ListBox1->item(ListBox1->count() - 1)->setToolTip(QString::fromStdString(uuid));  // wider than the list
+        }
     ajustaTamano();
 }
 
