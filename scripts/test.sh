@@ -8,14 +8,37 @@ cd "$(dirname "$0")/.."
 BUILD="${1:-build}"
 JOBS="$(nproc)"
 
+# Tests write only inside their own temporary folders. ctest runs each test in
+# its folder of the build tree, so a stray file lands there (or, through
+# TRAVESA_SOURCE_DIR, in the source tree). `working_folders <build> note`
+# before a ctest run lists both; `working_folders <build> check` after it
+# fails on anything the run added.
+working_folders() {
+  local dir="$1" seen="$1/Testing/working-folders"
+  mkdir -p "$dir/Testing"
+  { find "$dir" -path "$dir/Testing" -prune -o -print; git status --porcelain --untracked-files=all; } |
+    LC_ALL=C sort >"$seen.$2"
+  [ "$2" = check ] || return 0
+  local added
+  added="$(LC_ALL=C comm -13 "$seen.note" "$seen.check")"
+  if [ -n "$added" ]; then
+    printf 'Tests left files outside their temporary folders:\n%s\n' "$added" >&2
+    return 1
+  fi
+}
+
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD" -j"$JOBS"
+working_folders "$BUILD" note
 (cd "$BUILD" && ctest --output-on-failure -j"$JOBS" --timeout 300)
+working_folders "$BUILD" check
 
 if [ "${TRAVESA_SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake -S . -B "$BUILD-san" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAVESA_SANITIZE=ON
   cmake --build "$BUILD-san" -j"$JOBS"
+  working_folders "$BUILD-san" note
   (cd "$BUILD-san" && ctest --output-on-failure -j"$JOBS" --timeout 600)
+  working_folders "$BUILD-san" check
 fi
 
 if [ "${TRAVESA_SKIP_FUZZ:-0}" != 1 ]; then

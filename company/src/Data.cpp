@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <type_traits>
 
 #include "core/Constants.h"
 #include "core/ProgramFolder.h"
@@ -56,6 +57,14 @@ struct StoreExports {
     StoreFn padre = nullptr;
     StoreFn parcialidad = nullptr;
     LastErrorFn lastError = nullptr;  // optional: older stores lack it
+    // The instalment reads, with the releases of what they return; looked
+    // up only by the instalment form's reads, which fail without them.
+    decltype(&getComprobantesPadre) padres = nullptr;
+    decltype(&getComprobantePadreByUUID) padrePorUuid = nullptr;
+    decltype(&getComprobantesParcialidadByPadre) parcialidadesDePadre = nullptr;
+    decltype(&freeComprobantePadre) freePadre = nullptr;
+    decltype(&freeComprobantePadreList) freePadres = nullptr;
+    decltype(&freeComprobanteParcialidadList) freeParcialidades = nullptr;
 };
 
 StoreExports loadStoreLibrary() {
@@ -78,6 +87,15 @@ StoreExports loadStoreLibrary() {
         ex.padre = reinterpret_cast<StoreFn>(dlsym(h, "createTableComprobantePadre"));
         ex.parcialidad = reinterpret_cast<StoreFn>(dlsym(h, "createTableComprobanteParcialidad"));
         ex.lastError = reinterpret_cast<LastErrorFn>(dlsym(h, "kestromLastError"));
+        auto bind = [h](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(h, name));
+        };
+        bind(ex.padres, "getComprobantesPadre");
+        bind(ex.padrePorUuid, "getComprobantePadreByUUID");
+        bind(ex.parcialidadesDePadre, "getComprobantesParcialidadByPadre");
+        bind(ex.freePadre, "freeComprobantePadre");
+        bind(ex.freePadres, "freeComprobantePadreList");
+        bind(ex.freeParcialidades, "freeComprobanteParcialidadList");
         if (ex.padre && ex.parcialidad) return ex;
         errors += path.string() +
                   ": no contiene createTableComprobantePadre y createTableComprobanteParcialidad\n";
@@ -101,6 +119,60 @@ void createInstalmentTables(std::string_view key, const fs::path& companyFolder)
     };
     check(ex.padre(k.c_str(), folder.c_str()), "comprobantePadre");
     check(ex.parcialidad(k.c_str(), folder.c_str()), "comprobanteParcialidad");
+}
+
+namespace {
+
+// The store library with the instalment reads, or StoreLibraryError.
+StoreExports instalmentReads() {
+    StoreExports ex = loadStoreLibrary();
+    if (!ex.padres || !ex.padrePorUuid || !ex.parcialidadesDePadre || !ex.freePadre || !ex.freePadres ||
+        !ex.freeParcialidades)
+        throw StoreLibraryError("La biblioteca Kestrom no contiene las lecturas de parcialidades");
+    return ex;
+}
+
+// A read that returned NULL: the library's reason.
+[[noreturn]] void readFailed(const StoreExports& ex, const char* what) {
+    const char* why = ex.lastError ? ex.lastError() : nullptr;
+    throw StoreLibraryError(std::string("No se pudo leer ") + what +
+                            (why && *why ? std::string(": ") + why : std::string()));
+}
+
+// What the library hands out, released through its own export.
+template <class T>
+auto owned(T* p, void (*release)(T*)) {
+    return std::unique_ptr<T, void (*)(T*)>(p, release);
+}
+
+}  // namespace
+
+std::vector<std::string> instalmentParentUuids(std::string_view key, const fs::path& companyFolder) {
+    const StoreExports ex = instalmentReads();
+    const std::string k(key), folder = companyFolder.string();
+    auto list = owned(ex.padres(k.c_str(), folder.c_str()), ex.freePadres);
+    if (!list) readFailed(ex, "comprobantePadre");
+    std::vector<std::string> uuids;
+    for (int32_t i = 0; i < list->count; ++i) uuids.emplace_back(list->items[i]->uuid);
+    return uuids;
+}
+
+InstalmentParent instalmentParent(std::string_view key, const fs::path& companyFolder,
+                                  const std::string& uuid) {
+    const StoreExports ex = instalmentReads();
+    const std::string k(key), folder = companyFolder.string();
+    auto record = owned(ex.padrePorUuid(k.c_str(), folder.c_str(), uuid.c_str()), ex.freePadre);
+    if (!record) readFailed(ex, "comprobantePadre");
+    return {record->nParcialidad, record->total, record->fecha, record->serie, record->folio, record->uuid};
+}
+
+size_t storedInstalments(std::string_view key, const fs::path& companyFolder, const std::string& parentUuid) {
+    const StoreExports ex = instalmentReads();
+    const std::string k(key), folder = companyFolder.string();
+    auto list = owned(ex.parcialidadesDePadre(k.c_str(), folder.c_str(), parentUuid.c_str()),
+                      ex.freeParcialidades);
+    if (!list) readFailed(ex, "comprobanteParcialidad");
+    return static_cast<size_t>(list->count);
 }
 
 TData::TData(Prompter& prompter, const Clock& clock)

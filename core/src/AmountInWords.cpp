@@ -146,9 +146,15 @@ std::string getCantidadConLetra(int language, int form, Money amount, std::strin
         words = std::move(joined);
     }
 
-    std::string result = words + " ";
+    // The words end with a blank; a currency word follows after one more,
+    // while the cents alone follow after that one blank only.
+    std::string result = words;
     if (!currency.empty()) {
+        result += ' ';
         result += currency;
+        result += ' ';
+    } else {
+        while (!result.empty() && result.back() == ' ') result.pop_back();
         result += ' ';
     }
     result += padCeros(2, centsValue);

@@ -76,6 +76,13 @@ TParcialidadesFrm::TParcialidadesFrm() {
     Label7->setGeometry(12, 202, 200, 18);
     Label7->setStyleSheet("color: red;");
     Label7->hide();
+    // Below the fields, in the space the dialog gains while parents are stored.
+    padres_ = new QLabel("Facturas con parcialidades", GroupBox2);
+    padres_->setGeometry(12, 226, 222, 18);
+    ListBox1 = new QListWidget(GroupBox2);
+    ListBox1->setObjectName("ListBox1");
+    ListBox1->setGeometry(12, 246, 222, 112);
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TParcialidadesFrm::ListBox1DblClick);
 
     reinicia();
     Edit1->setText(kFechaParcialidadInicial);
@@ -88,6 +95,52 @@ void TParcialidadesFrm::muestraGrupo(Grupo g) {
     GroupBox1->setVisible(g == Parcialidades);
     GroupBox2->setVisible(g == PagoParcialidad);
     (g == Parcialidades ? GroupBox1 : GroupBox2)->raise();
+    ajustaTamano();
+}
+
+// The list takes room only when it has parents to offer: without a store the
+// dialog keeps its size.
+void TParcialidadesFrm::ajustaTamano() {
+    const bool lista = !GroupBox2->isHidden() && ListBox1->count() > 0;
+    padres_->setVisible(lista);
+    ListBox1->setVisible(lista);
+    GroupBox2->resize(246, lista ? 366 : 246);
+    if (size() == QSize(254, lista ? 374 : 254)) return;
+    setFixedSize(254, lista ? 374 : 254);
+    ui::centerOnScreen(this);
+}
+
+void TParcialidadesFrm::cargaPadres() {
+    ListBox1->clear();
+    if (Data && !Data->carpetaEmpresa.empty())
+        for (const std::string& uuid : padresConParcialidades(Data->claveEmpresa, Data->carpetaEmpresa)) {
+            ListBox1->addItem(QString::fromStdString(uuid));
+            ListBox1->item(ListBox1->count() - 1)->setToolTip(QString::fromStdString(uuid));  // wider than the list
+        }
+    ajustaTamano();
+}
+
+void TParcialidadesFrm::ListBox1DblClick() {
+    const QListWidgetItem* item = ListBox1->currentItem();
+    if (!item || !Data) return;
+    const auto p = propuestaParcialidad(Data->claveEmpresa, Data->carpetaEmpresa, item->text().toStdString());
+    if (!p) return;
+    Edit2->setText(QString::fromStdString(p->folioFiscalOrig));
+    JvEdit3->setText(QString::fromStdString(p->de));
+    muestraMonto(p->montoOriginal);
+    Edit1->setText(QString::fromStdString(p->fechaOriginal));
+    JvEdit2->setText(QString::fromStdString(p->parcialidad));
+    Edit2KeyUp();  // the stored date is checked as a typed one
+}
+
+// An amount in the decimals the company asks for; text that is no number as it is.
+void TParcialidadesFrm::muestraMonto(const std::string& monto) {
+    const bool seis = conPrecision();
+    montos_->setDecimals(seis ? 6 : 2);
+    if (std::optional<double> v = parseDecimal(montoSinFormato(monto)))
+        JvEdit4->setText(QString::fromStdString(formatFloat(seis ? "0.000000" : "0.00", *v)));
+    else
+        JvEdit4->setText(QString::fromStdString(monto));
 }
 
 DatosParcialidades TParcialidadesFrm::datos() const {
@@ -122,13 +175,10 @@ void TParcialidadesFrm::showEvent(QShowEvent* event) {
 }
 
 void TParcialidadesFrm::FormShow() {
-    const bool seis = conPrecision();
-    const std::string monto = montoSinFormato(JvEdit4->text().toStdString());
-    if (std::optional<double> v = parseDecimal(monto))
-        JvEdit4->setText(QString::fromStdString(formatFloat(seis ? "0.000000" : "0.00", *v)));
-    montos_->setDecimals(seis ? 6 : 2);
+    muestraMonto(JvEdit4->text().toStdString());
     if (Edit1->text().isEmpty()) Edit1->setText(kFechaParcialidadInicial);
     Label7->hide();
+    cargaPadres();
 }
 
 void TParcialidadesFrm::Edit2KeyUp() {

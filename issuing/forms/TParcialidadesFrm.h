@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include "issuing/Parcialidades.h"
 
@@ -26,6 +27,7 @@ public:
     QLineEdit* JvEdit4;    // original total
     QLineEdit* Edit1;      // original date
     QLabel* Label7;        // "Fecha no válida"
+    QListWidget* ListBox1; // the stored parent invoices' UUIDs; shown when there are any
 
     enum Grupo { Parcialidades = 1, PagoParcialidad = 2 };
     void muestraGrupo(Grupo g);
@@ -40,6 +42,8 @@ public slots:
     void FormShow();
     void FormClose();
     void Edit2KeyUp();
+    // The picked parent's instalments, total and date, and the next instalment.
+    void ListBox1DblClick();
 
     // Closing checks the date (FormClose) whatever closes the dialog.
     void done(int result) override;
@@ -49,7 +53,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void cargaPadres();
+    void ajustaTamano();
+    void muestraMonto(const std::string& monto);
+
     QDoubleValidator* montos_;  // JvEdit4: two or six decimals
+    QLabel* padres_;            // the list's caption
 };
 
 }  // namespace travesa::issuing

@@ -202,7 +202,6 @@ void openErpConnection(OdbcConnection& connection, std::string_view adoText) {
 }
 
 std::string erpText(std::string value) {
-    if (!isValidUtf8(value)) value = Win1252ToUtf8(value);
     static const std::regex floatZero(R"(-?[0-9]+\.0)");
     static const std::regex midnight(R"([0-9]{4}-[0-9]{2}-[0-9]{2}[ T]00:00:00(\.0+)?)");
     if (value.size() > 2 && value.size() < 40) {

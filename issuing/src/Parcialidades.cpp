@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "company/Data.h"
 #include "core/Encoding.h"
 #include "core/Format.h"
 
@@ -89,6 +90,34 @@ std::optional<std::string> fechaOriginalParaDialogo(std::string_view fecOrig) {
     std::optional<DateTime> dt = parseIsoDateTime(t);
     if (!dt) return std::nullopt;
     return formatIsoDateTime(*dt);
+}
+
+std::vector<std::string> padresConParcialidades(const std::string& claveEmpresa,
+                                                const std::filesystem::path& carpetaEmpresa) {
+    try {
+        return instalmentParentUuids(claveEmpresa, carpetaEmpresa);
+    } catch (const StoreLibraryError&) {
+        return {};  // no list: the dialog is filled by hand, as without a store
+    }
+}
+
+std::optional<PropuestaParcialidad> propuestaParcialidad(const std::string& claveEmpresa,
+                                                         const std::filesystem::path& carpetaEmpresa,
+                                                         const std::string& uuid) {
+    InstalmentParent padre;
+    try {
+        padre = instalmentParent(claveEmpresa, carpetaEmpresa, uuid);
+    } catch (const StoreLibraryError&) {
+        return std::nullopt;
+    }
+    if (padre.uuid.empty()) return std::nullopt;
+    PropuestaParcialidad p{padre.uuid, padre.nParcialidad, padre.total, padre.fecha, "1"};
+    try {
+        p.parcialidad = std::to_string(storedInstalments(claveEmpresa, carpetaEmpresa, padre.uuid) + 1);
+    } catch (const StoreLibraryError&) {
+        // Instalments that cannot be read count as none: this is the first.
+    }
+    return p;
 }
 
 }  // namespace travesa

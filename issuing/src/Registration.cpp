@@ -71,7 +71,6 @@ Registration buildRegistration(const TComprobante& c, const TReceptor& receptor,
     else throw RegistrationError("tipoDeComprobante", kind);
 
     const Money total = money("total", c.getTotal()).rounded(4);
-    const std::string totalText = total.format("########0.00");
     Money ivaTrasladado, ivaRetenido, isrRetenido;
     for (const TTraslado& t : c.getImpuestos().getTraslados())
         if (t.getImpuesto() == "IVA") ivaTrasladado += money("importe", t.getImporte());
@@ -94,30 +93,55 @@ Registration buildRegistration(const TComprobante& c, const TReceptor& receptor,
                                           : ivaTrasladado.rounded(4).format("########0.00");
     const bool contado =
         c.getCondicionesDePago().empty() && c.getMetodoDePago().find("Parcialidades") == std::string::npos;
-    const std::string fechaDia = dateValue(h.instant);
-    const std::string folioText = std::to_string(h.folio);
-    const std::string concepto = "Documento " + h.serie + folioText + " Expedido a " + receptor.getRfc();
     int64_t monedab = 1, monedao = 2;
     if (moneda == "USD") monedab = 2, monedao = 1;
     else if (moneda == "EUR") monedab = 3, monedao = 1;
 
+    SaleRegister v;
+    v.kind = kind;
+    v.rfc = receptor.getRfc();
+    v.tipoIVA = tipoIVA(c.getImpuestos());
+    v.total = total;
+    v.imp = ivaTrasladado.rounded(4).toDouble();
+    v.impCfd = impCfd;
+    // A traslado moves no money: it is no credit note.
+    v.notaCredito = tipo == 2;
+    v.tipoCfd = tipo;
+    v.tcambio = tcambio;
+    v.moneda = moneda;
+    v.ivaret = orMinusOne(ivaRetenido);
+    v.isrret = orMinusOne(isrRetenido);
+    v.locret = locret;
+    v.loctra = loctra;
+    v.ltrana = moneda;
+    v.lretna = c.getTipoCambio();
+    v.contado = contado;
+    v.tcambioDivisas = tcambio;
+    v.monedab = monedab;
+    v.monedao = monedao;
+    return saleRegistration(h, uuid, v);
+}
+
+Registration saleRegistration(const IssueHeader& h, const std::string& uuid, const SaleRegister& v) {
+    const std::string fechaDia = dateValue(h.instant);
+    const std::string folioText = std::to_string(h.folio);
+    const std::string concepto = "Documento " + h.serie + folioText + " Expedido a " + v.rfc;
     Registration r;
-    r.rows.push_back({"IVAComprobante", {{"idfac", h.idfact}, {"UUID", uuid}, {"tipoIVA", tipoIVA(c.getImpuestos())}}});
+    r.rows.push_back({"IVAComprobante", {{"idfac", h.idfact}, {"UUID", uuid}, {"tipoIVA", v.tipoIVA}}});
     r.rows.push_back({"ERPVentas",
                       {{"sucname", h.office},
                        {"idfact", h.idfact},
                        {"serie", h.serie},
                        {"folio", folioText},
                        {"fecha", h.fechaRegistro()},
-                       {"rfc_fac", receptor.getRfc()},
-                       {"total", total.toDouble()},
-                       {"imp", ivaTrasladado.rounded(4).toDouble()},
+                       {"rfc_fac", v.rfc},
+                       {"total", v.total.toDouble()},
+                       {"imp", v.imp},
                        {"state", int64_t{1}},
                        {"femision", fechaDia},
-                       // A traslado moves no money: it is no credit note.
-                       {"nc", int64_t{tipo == 2 ? 1 : 0}},
-                       {"tcambio", tcambio},
-                       {"moneda", moneda},
+                       {"nc", int64_t{v.notaCredito ? 1 : 0}},
+                       {"tcambio", v.tcambio},
+                       {"moneda", v.moneda},
                        {"dia", int64_t{h.instant.day}},
                        {"mes", int64_t{h.instant.month}},
                        {"ano", int64_t{h.instant.year}},
@@ -134,38 +158,36 @@ Registration buildRegistration(const TComprobante& c, const TReceptor& receptor,
                        {"serie", h.serie},
                        {"folio", h.folio},
                        {"fecha", h.fechaRegistro()},
-                       {"rfc_fac", receptor.getRfc()},
-                       {"total", totalText},
-                       {"imp", impCfd},
+                       {"rfc_fac", v.rfc},
+                       {"total", v.total.format("########0.00")},
+                       {"imp", v.impCfd},
                        {"state", int64_t{1}},
-                       {"tipo", int64_t{tipo}},
-                       {"ivaret", orMinusOne(ivaRetenido)},
-                       {"isrret", orMinusOne(isrRetenido)},
-                       {"locret", locret},
-                       {"loctra", loctra},
-                       {"ltrana", moneda},
-                       {"lretna", c.getTipoCambio()},
+                       {"tipo", v.tipoCfd},
+                       {"ivaret", v.ivaret},
+                       {"isrret", v.isrret},
+                       {"locret", v.locret},
+                       {"loctra", v.loctra},
+                       {"ltrana", v.ltrana},
+                       {"lretna", v.lretna},
                        {"ivaex", int64_t{1}},
-                       {"pagada", int64_t{contado ? 1 : 0}},
-                       {"credito", int64_t{contado ? 0 : 1}}}});
+                       {"pagada", int64_t{v.contado ? 1 : 0}},
+                       {"credito", int64_t{v.contado ? 0 : 1}}}});
     r.rows.push_back({"Divisas",
                       {{"sucname", h.office},
                        {"serie", h.serie},
                        {"folio", h.folio},
-                       {"tcambio", tcambio},
-                       {"monedab", monedab},
-                       {"monedao", monedao}}});
+                       {"tcambio", v.tcambioDivisas},
+                       {"monedab", v.monedab},
+                       {"monedao", v.monedao}}});
     r.rows.push_back({"MovTos",
                       {{"sucname", h.office},
                        {"fecha", fechaDia},
-                       {"tipo", std::string(tipo == 2 ? "NC" : "V")},
+                       {"tipo", std::string(v.notaCredito ? "NC" : "V")},
                        {"concep", concepto},
-                       {"monto", total.toDouble()},
+                       {"monto", v.total.toDouble()},
                        {"cancel", int64_t{0}}}});
-    r.asientos = asientosDocumento(kind, concepto, total);
-    if (tipo == 2) {
-        r.rows.push_back({"NotaC", {{"sucname", h.office}, {"serie", h.serie}, {"folio", h.folio}}});
-    }
+    if (v.notaCredito) r.rows.push_back({"NotaC", {{"sucname", h.office}, {"serie", h.serie}, {"folio", h.folio}}});
+    r.asientos = asientosDocumento(v.kind, concepto, v.total);
     return r;
 }
 

@@ -7,7 +7,6 @@
 #include "core/Constants.h"
 #include "core/Encoding.h"
 #include "core/Format.h"
-#include "issuing/Booking.h"
 
 namespace travesa {
 
@@ -102,8 +101,6 @@ Registration buildRegistrationSae(const VentaSae& v, const IssueHeader& h, const
     const Money total = loaded(v.total), iva = loaded(v.totalIva);
     const std::string totalText = total.format("########0.00"), ivaText = iva.format("########0.00");
     const std::string rfc = trim(v.receptor.get("RFC"));
-    const std::string folioText = std::to_string(h.folio);
-    const std::string concepto = "Documento " + h.serie + folioText + " Expedido a " + rfc;
     const std::string dia = dateValue(h.instant);
     // A rate not above 0 counts as 1, as the currency settings say.
     const double usd = v.usd > 0 ? v.usd : 1.0;
@@ -127,67 +124,17 @@ Registration buildRegistrationSae(const VentaSae& v, const IssueHeader& h, const
     }
     }
 
-    Registration r;
-    r.rows.push_back({"IVAComprobante", {{"idfac", h.idfact}, {"UUID", uuid}, {"tipoIVA", tipoIvaSae(v.impuestos)}}});
-    r.rows.push_back({"ERPVentas",
-                      {{"sucname", h.office},
-                       {"idfact", h.idfact},
-                       {"dia", int64_t{h.instant.day}},
-                       {"serie", h.serie},
-                       {"folio", folioText},
-                       {"fecha", h.fechaRegistro()},
-                       {"rfc_fac", rfc},
-                       {"total", total.toDouble()},
-                       {"imp", iva.toDouble()},
-                       {"state", int64_t{1}},
-                       {"femision", dia},
-                       {"nc", int64_t{nc ? 1 : 0}},
-                       {"tcambio", 1.0},
-                       {"moneda", "MXN"},
-                       {"mes", int64_t{h.instant.month}},
-                       {"ano", int64_t{h.instant.year}},
-                       {"fpago", dia},
-                       {"tipo", int64_t{1}},
-                       {"cxc", int64_t{1}},
-                       {"pagada", int64_t{0}},
-                       {"ivaex", int64_t{0}},
-                       {"uuid", uuid}}});
-    r.rows.push_back({"CFD",
-                      {{"sucname", h.office},
-                       {"idfact", h.idfact},
-                       {"dia", int64_t{h.instant.day}},
-                       {"serie", h.serie},
-                       {"folio", h.folio},
-                       {"fecha", h.fechaRegistro()},
-                       {"rfc_fac", rfc},
-                       {"total", totalText},
-                       {"imp", ivaText},
-                       {"state", int64_t{1}},
-                       {"tipo", int64_t{1}},
-                       {"ivaret", -1.0},
-                       {"isrret", -1.0},
-                       {"locret", -1.0},
-                       {"lretna", ""},
-                       {"loctra", -1.0},
-                       {"ltrana", ""},
-                       {"ivaex", int64_t{1}},
-                       {"pagada", int64_t{1}},
-                       {"credito", int64_t{0}}}});
-    r.rows.push_back({"Divisas",
-                      {{"sucname", h.office},
-                       {"serie", h.serie},
-                       {"folio", h.folio},
-                       {"tcambio", Money::fromDouble(1.0 / usd).rounded(4).toDouble()},
-                       {"monedab", int64_t{1}},
-                       {"monedao", int64_t{2}}}});
-    r.rows.push_back({"MovTos",
-                      {{"sucname", h.office},
-                       {"fecha", dia},
-                       {"tipo", std::string(nc ? "NC" : "V")},
-                       {"concep", concepto},
-                       {"monto", total.toDouble()},
-                       {"cancel", int64_t{0}}}});
-    if (nc) r.rows.push_back({"NotaC", {{"sucname", h.office}, {"serie", h.serie}, {"folio", h.folio}}});
+    SaleRegister reg;
+    reg.kind = kind;
+    reg.rfc = rfc;
+    reg.tipoIVA = tipoIvaSae(v.impuestos);
+    reg.total = total;
+    reg.imp = iva.toDouble();
+    reg.impCfd = ivaText;
+    reg.notaCredito = nc;
+    reg.moneda = "MXN";
+    reg.tcambioDivisas = Money::fromDouble(1.0 / usd).rounded(4).toDouble();
+    Registration r = saleRegistration(h, uuid, reg);
     r.rows.push_back({"SAECTR_FAC",
                       {{"idfac", h.idfact},
                        {"tip_doc", v.tipoDocumento},
@@ -203,7 +150,6 @@ Registration buildRegistrationSae(const VentaSae& v, const IssueHeader& h, const
                        {"fecOrig", fecOrig},
                        {"uuidOrig", uuidOrig}}});
     r.rows.insert(r.rows.end(), v.filasExtra.begin(), v.filasExtra.end());
-    r.asientos = asientosDocumento(kind, concepto, total);
     return r;
 }
 

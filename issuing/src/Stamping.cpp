@@ -37,22 +37,6 @@ std::string removeAllNoCase(std::string_view text, std::string_view piece) {
     return out;
 }
 
-// The span of the first TimbreFiscalDigital start tag, any prefix.
-std::string_view stampTag(std::string_view text) {
-    const std::string_view name = "TimbreFiscalDigital";
-    for (size_t p = text.find(name); p != std::string_view::npos; p = text.find(name, p + 1)) {
-        size_t lt = p;
-        while (lt > 0 && text[lt - 1] != '<' && text[lt - 1] != '>' && !std::isspace(static_cast<unsigned char>(text[lt - 1])))
-            --lt;
-        if (lt == 0 || text[lt - 1] != '<') continue;
-        if (lt != p && text[p - 1] != ':') continue;
-        size_t end = text.find('>', p);
-        if (end == std::string_view::npos) end = text.size();
-        return text.substr(p, end - p);
-    }
-    return {};
-}
-
 std::string readSealedFile(const fs::path& path) {
     auto text = tryReadFile(path);
     if (!text) throw StampingError("No se encontró el comprobante sellado: " + path.string());
@@ -186,26 +170,6 @@ StampMessage stampReplyMessage(const StampReply& reply, StampRoad road) {
     for (const auto& [fragment, message] : fragments)
         if (reply.error.find(fragment) != std::string::npos) return {message, firmado, MsgIcon::Warning};
     return {reply.error, firmado, MsgIcon::Warning};
-}
-
-std::string stampAttribute(std::string_view stampedText, std::string_view name) {
-    std::string_view tag = stampTag(stampedText);
-    const std::string key = std::string(name) + "=\"";
-    for (size_t p = tag.find(key); p != std::string_view::npos; p = tag.find(key, p + 1)) {
-        if (p == 0 || !std::isspace(static_cast<unsigned char>(tag[p - 1]))) continue;
-        size_t start = p + key.size();
-        size_t end = tag.find('"', start);
-        if (end == std::string_view::npos) return {};
-        return std::string(tag.substr(start, end - start));
-    }
-    return {};
-}
-
-std::string buildCadenaTimbre(std::string_view stampedText) {
-    return "||" + stampAttribute(stampedText, "version") + "|" + stampAttribute(stampedText, "UUID") +
-           "|" + stampAttribute(stampedText, "FechaTimbrado") + "|" +
-           stampAttribute(stampedText, "selloCFD") + "|" +
-           stampAttribute(stampedText, "noCertificadoSAT") + "||";
 }
 
 bool hasCompleteStamp(std::string_view stampedText) {

@@ -419,6 +419,51 @@ TEST_F(SaeForm, InstalmentDialogShowsSixDecimalsWithPrecision) {
     d->hide();
 }
 
+TEST_F(SaeForm, InstalmentDialogListsStoredParentsAndProposesTheNextInstalment) {
+    TParcialidadesFrm* d = dialogo();
+    d->muestraGrupo(TParcialidadesFrm::PagoParcialidad);
+    d->show();
+    // An empty store: the dialog as it always was.
+    EXPECT_TRUE(d->ListBox1->isHidden());
+    EXPECT_EQ(d->size(), QSize(254, 254));
+    d->hide();
+
+    const std::string padre = "6F1E2C3D-0000-4000-8000-00000000000A";
+    {
+        Database store(fs::path(data->carpetaEmpresa) / "parcialidades.db");
+        store.exec("INSERT INTO comprobantePadre (nParcialidad, total, fecha, serie, folio, uuid) "
+                   "VALUES ('4', '2000.5', '2013-03-01T10:20:30', 'A', '9', ?)",
+                   {DbValue{padre}});
+        for (const char* n : {"1", "2"})
+            store.exec("INSERT INTO comprobanteParcialidad (uuidComprobantePadre, xParcialidad) VALUES (?, ?)",
+                       {DbValue{padre}, DbValue{std::string(n)}});
+    }
+    d->show();
+    ASSERT_FALSE(d->ListBox1->isHidden());
+    ASSERT_EQ(d->ListBox1->count(), 1);
+    EXPECT_EQ(d->ListBox1->item(0)->text().toStdString(), padre);
+    EXPECT_GT(d->height(), 254);
+
+    QListWidgetItem* item = d->ListBox1->item(0);
+    QApplication::processEvents();  // the list lays its items out
+    // A double-click as the view gets it: the press that picks the row, then
+    // the double-click on it.
+    const QPoint at = d->ListBox1->visualItemRect(item).center();
+    QTest::mousePress(d->ListBox1->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(d->ListBox1->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(d->Edit2->text().toStdString(), padre);
+    EXPECT_EQ(d->JvEdit3->text(), "4");
+    EXPECT_EQ(d->JvEdit4->text(), "2000.50");
+    EXPECT_EQ(d->Edit1->text(), "2013-03-01T10:20:30");
+    EXPECT_EQ(d->JvEdit2->text(), "3");
+    EXPECT_TRUE(d->Label7->isHidden());
+
+    // The first panel has no use for the list.
+    d->muestraGrupo(TParcialidadesFrm::Parcialidades);
+    EXPECT_EQ(d->size(), QSize(254, 254));
+    d->hide();
+}
+
 TEST_F(SaeForm, IepsCalculatorWritesItsFileOnce) {
     const auto file = programFolder() / "IEPSG.ini";
     { issuing::TIEPSF f; EXPECT_EQ(f.ListBox1->count(), 9); }

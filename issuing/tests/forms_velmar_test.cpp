@@ -121,12 +121,14 @@ TEST_F(VelmarForms, VelmarOdbcTestsTheConnectionAndSavesWithoutThePasswordInClea
     form.buttons["BitBtn3"]->click();
     EXPECT_EQ(prompter.messages().back(), "Debe de ingresar un ID de venta válido");
 
-    // SQL Server: the dialog's fields make the connection text.
+    // SQL Server: the dialog's fields make the connection text. The catalogue
+    // is the fixture's own ERP file: the SQLite driver would make a bare name
+    // in the working folder.
     form.ComboBox1->setCurrentIndex(1);
-    form.runAutenticacion = [](TAutenticacionF& d) {
+    form.runAutenticacion = [this](TAutenticacionF& d) {
         d.JvEdit1->setText("sa");
         d.JvEdit2->setText("Secreta#1");
-        d.JvEdit3->setText("Ventas");
+        d.JvEdit3->setText(QString::fromStdString(erp.file().string()));
         return true;
     };
     form.Button1Click();

@@ -1,8 +1,12 @@
 // Instalment payments: the dialog's date check, the fallbacks to a single
-// payment, the CFDI texts, and the original date handed to the dialog.
+// payment, the CFDI texts, the original date handed to the dialog, and what
+// the dialog proposes from the company's instalment store.
 #include <gtest/gtest.h>
 
+#include "company/Data.h"
+#include "core/Database.h"
 #include "issuing/Parcialidades.h"
+#include "support/TempProgramFolder.h"
 
 using namespace travesa;
 
@@ -85,4 +89,80 @@ TEST(FechaOriginal, DialogGetsTheTForm) {
     EXPECT_TRUE(fechaParcialidadValida(*fechaOriginalParaDialogo("2013-03-01 10:20:30")));
     for (const char* bad : {"", "2013-02-30T10:00:00", "ayer", "2013-03-01", "01/03/2013 10:00:00"})
         EXPECT_EQ(fechaOriginalParaDialogo(bad), std::nullopt) << bad;
+}
+
+namespace {
+
+// A company folder whose instalment store the real store library made, with
+// one parent of three agreed instalments, two of them stored.
+class InstalmentStore : public testing::Test {
+protected:
+    static constexpr const char* kKey = "AAA010101AAA";
+    static constexpr const char* kPadre = "6F1E2C3D-0000-4000-8000-00000000000A";
+    test::TempProgramFolder prog;
+    std::filesystem::path folder = prog / "db" / kKey;
+
+    void SetUp() override {
+        std::filesystem::create_directories(prog / "Lib");
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(std::filesystem::path(TRAVESA_PROGRAM_DIR) / "Lib/libKestrom.so",
+                                   prog / "Lib/libKestrom.so");
+        createInstalmentTables(kKey, folder);
+    }
+    Database store() { return Database(folder / "parcialidades.db"); }
+    void addParent(const std::string& uuid, const std::string& total) {
+        store().exec("INSERT INTO comprobantePadre (nParcialidad, total, fecha, serie, folio, uuid) "
+                     "VALUES ('3', ?, '2013-03-01T10:20:30', 'A', '7', ?)",
+                     {DbValue{total}, DbValue{uuid}});
+    }
+    void addInstalment(const std::string& parent, const std::string& n) {
+        store().exec("INSERT INTO comprobanteParcialidad (uuidComprobantePadre, xParcialidad) VALUES (?, ?)",
+                     {DbValue{parent}, DbValue{n}});
+    }
+};
+
+}  // namespace
+
+TEST_F(InstalmentStore, EmptyStoreListsNothingAndProposesNothing) {
+    EXPECT_TRUE(padresConParcialidades(kKey, folder).empty());
+    EXPECT_EQ(propuestaParcialidad(kKey, folder, kPadre), std::nullopt);
+}
+
+TEST_F(InstalmentStore, PickedParentProposesTheNextInstalment) {
+    addParent(kPadre, "1500.50");
+    addParent("6F1E2C3D-0000-4000-8000-00000000000B", "20.00");
+    addInstalment(kPadre, "1");
+    addInstalment(kPadre, "2");
+    addInstalment("6F1E2C3D-0000-4000-8000-00000000000B", "1");
+    EXPECT_EQ(padresConParcialidades(kKey, folder),
+              (std::vector<std::string>{kPadre, "6F1E2C3D-0000-4000-8000-00000000000B"}));
+
+    // The parent is found in any letter case; its instalments by its stored UUID.
+    for (std::string picked : {std::string(kPadre), std::string("6f1e2c3d-0000-4000-8000-00000000000a")}) {
+        const auto p = propuestaParcialidad(kKey, folder, picked);
+        ASSERT_TRUE(p) << picked;
+        EXPECT_EQ(p->folioFiscalOrig, kPadre);
+        EXPECT_EQ(p->de, "3");
+        EXPECT_EQ(p->montoOriginal, "1500.50");
+        EXPECT_EQ(p->fechaOriginal, "2013-03-01T10:20:30");
+        EXPECT_EQ(p->parcialidad, "3");
+    }
+    EXPECT_EQ(propuestaParcialidad(kKey, folder, "6F1E2C3D-0000-4000-8000-00000000000C"), std::nullopt);
+}
+
+TEST_F(InstalmentStore, UnreadableInstalmentsProposeTheFirst) {
+    addParent(kPadre, "1500.50");
+    addInstalment(kPadre, "1");
+    store().exec("DROP TABLE comprobanteParcialidad");
+    const auto p = propuestaParcialidad(kKey, folder, kPadre);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->parcialidad, "1");
+    EXPECT_EQ(p->de, "3");
+}
+
+TEST_F(InstalmentStore, WithoutTheStoreLibraryTheDialogIsFilledByHand) {
+    addParent(kPadre, "1500.50");
+    std::filesystem::remove(prog / "Lib/libKestrom.so");
+    EXPECT_TRUE(padresConParcialidades(kKey, folder).empty());
+    EXPECT_EQ(propuestaParcialidad(kKey, folder, kPadre), std::nullopt);
 }

@@ -108,7 +108,7 @@ TEST(CFDViewer, ValuesOfTemplateItems) {
          {"MXN $ 11,600.00"}, {}},
         {"amount in words of another currency", [](PrintCopyCfdi& c) { c.moneda = "USD"; c.total = "2.50"; }, "",
          "<memo campo=\"Total\" x=\"10\" y=\"100\" width=\"500\" size=\"8\"><field campo=\"CantidadConLetra\"/></memo>",
-         {"DOS  50/100 USD"}, {}},
+         {"DOS 50/100 USD"}, {}},
         {"amount in words of the addenda", [](PrintCopyCfdi& c) { c.cantidadLetra = "MIL PESOS"; }, "",
          "<memo campo=\"Total\" x=\"10\" y=\"100\" width=\"500\" size=\"8\"><field campo=\"CantidadConLetra\"/></memo>",
          {"MIL PESOS"}, {}},

@@ -113,7 +113,7 @@ TEST(XMLComprobante, CurrencyAndExchangeRate) {
         const char* words;
     } cases[] = {
         {"", "13.25", "1160.00", "MXN", "", "MIL CIENTO SESENTA  PESOS 00/100 MXN"},
-        {"usd", "13.250000", "1160.50", "USD", "13.250000", "MIL CIENTO SESENTA  50/100 USD"},
+        {"usd", "13.250000", "1160.50", "USD", "13.250000", "MIL CIENTO SESENTA 50/100 USD"},
         {"MN", "1", "0.999", "MN", "", "UN  PESOS 00/100 MN"},
     };
     for (const auto& c : cases) {

@@ -7,11 +7,11 @@
 
 #include <exception>
 
+#include "cfdi/Timbre.h"
 #include "company/CompanySchema.h"
 #include "company/Data.h"
 #include "core/Constants.h"
 #include "core/Prompter.h"
-#include "issuing/Stamping.h"
 #include "ui/QtPrompter.h"
 #include "ui/Windows.h"
 

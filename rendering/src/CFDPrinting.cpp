@@ -283,6 +283,9 @@ void TCFDPrinting::printTicketEscPos() {
     auto line = [&](const std::string& text) { out.line(text); };
 
     raw("\x1b@");
+    // ESC @ leaves the printer on its factory table (PC437); the text below
+    // is windows-1252, so select that table (ESC t 16) or "Ñ" prints as "╤".
+    raw("\x1bt\x10");
     raw("\x1b" "a\x01");
     raw("\x1b!\x11");
     line("Factura");

@@ -4,39 +4,18 @@
 // fixed clock.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
-#include <string>
-
-#include "company/CompanySchema.h"
-#include "company/Data.h"
 #include "core/Prompter.h"
-#include "support/FixedClock.h"
+#include "support/CompanyFixture.h"
 #include "support/QtApp.h"
-#include "support/ScriptedPrompter.h"
-#include "support/TempProgramFolder.h"
 
 namespace travesa::test {
 
-class CompanyFormsTest : public ::testing::Test {
+class CompanyFormsTest : public OpenCompanyTest {
 protected:
-    static constexpr const char* kRfc = "AAA010101AAA";
-    TempProgramFolder home;
-    ScriptedPrompter prompter;
-    FixedClock clock{DateTime{2026, 3, 15, 10, 30, 0}};
-    std::unique_ptr<TData> data;
-
     void SetUp() override {
         qtApp();
-        std::filesystem::copy_file(TRAVESA_KESTROM, home / "Lib/libKestrom.so");
-        std::filesystem::create_directories(home / "db");
-        {
-            Database db(companyDatabasePath());
-            registerCompany(db, kRfc, "Mi Empresa");
-            ensureCompanyTables(db, kRfc, 3, 2026);
-        }
-        data = std::make_unique<TData>(prompter, clock);
-        ASSERT_TRUE(data->openEmpresa(kRfc));
+        OpenCompanyTest::SetUp();
+        if (HasFatalFailure()) return;
         Data = data.get();
         setDefaultPrompter(&prompter);
     }
@@ -44,8 +23,6 @@ protected:
         setDefaultPrompter(nullptr);
         Data = nullptr;
     }
-
-    Database& db() { return data->KORVIDB(); }
 };
 
 }  // namespace travesa::test

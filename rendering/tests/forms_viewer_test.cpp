@@ -7,9 +7,9 @@
 #include <QDateEdit>
 
 #include "TForm37.h"
+#include "cfdi/Timbre.h"
 #include "company_fixture.h"
 #include "core/FileIO.h"
-#include "issuing/Stamping.h"
 #include "ticket_fixture.h"
 
 namespace fs = std::filesystem;

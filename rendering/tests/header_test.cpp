@@ -212,7 +212,7 @@ TEST_F(HeaderTest, AmountInWordsByCurrency) {
     EXPECT_EQ(yOf(d, "MIL DOSCIENTOS TREINTA Y CUATRO  PESOS 57/100 MXN"), 40) << dump(d);
     inv.moneda = "USD";
     d = renderFormato(inv, l);
-    EXPECT_EQ(yOf(d, "MIL DOSCIENTOS TREINTA Y CUATRO  57/100 USD"), 40) << dump(d);
+    EXPECT_EQ(yOf(d, "MIL DOSCIENTOS TREINTA Y CUATRO 57/100 USD"), 40) << dump(d);
     inv.total = "-1";
     EXPECT_THROW(renderFormato(inv, l), AmountInWordsError);
 }

@@ -51,7 +51,7 @@ TEST_F(TicketTest, EscPosGoldenTicket) {
         trim(getCantidadConLetra(1, 1, Money::fromRaw(11110000), "", CentsRule::RoundHalfUp) + " USD USD");
     const std::string eq = std::string(40, '=') + "\n";
     const std::string expected =
-        std::string("\x1b@\x1b" "a\x01\x1b!\x11" "Factura\n\n\x1b" "a") + std::string("\x00\x1b!\x00\x1b!\x01", 7) + eq +
+        std::string("\x1b@\x1bt\x10\x1b" "a\x01\x1b!\x11" "Factura\n\n\x1b" "a") + std::string("\x00\x1b!\x00\x1b!\x01", 7) + eq +
         "Vendedor:\nAna\nCaja:\n3\n" + eq + "\n" +
         "\xD1" "and\xFA" " Comercial\nAAA010101AAA\n\x1b!\x01" +
         "JUAREZ 10  CENTRO 64000\nMONTERREY MONTERREY NUEVO LEON MEXICO\n" +

@@ -6,16 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "company/CompanySchema.h"
-#include "company/Data.h"
 #include "core/FileIO.h"
-#include "support/FixedClock.h"
-#include "support/ScriptedPrompter.h"
-#include "support/TempProgramFolder.h"
+#include "support/CompanyFixture.h"
 #include "table_rows.h"
 
 namespace travesa::test {
@@ -37,13 +32,8 @@ struct IssuedRow {
     std::string ivaType = "16";
 };
 
-class RecordsTest : public ::testing::Test {
+class RecordsTest : public OpenCompanyTest {
 protected:
-    static constexpr const char* kRfc = "AAA010101AAA";
-    TempProgramFolder home;
-    ScriptedPrompter prompter;
-    FixedClock clock{openedOn()};
-    std::unique_ptr<TData> data;
     int month = 0, year = 0;  // of the day the company was opened
 
     // The company is opened today so the forms, which read the system
@@ -55,22 +45,14 @@ protected:
     }
 
     void SetUp() override {
-        std::filesystem::copy_file(TRAVESA_KESTROM, home / "Lib/libKestrom.so");
-        std::filesystem::create_directories(home / "db");
+        clock.set(openedOn());
         const DateTime today = clock.localNow();
         month = today.month;
         year = today.year;
-        {
-            Database db(companyDatabasePath());
-            registerCompany(db, kRfc, "Mi Empresa");
-            ensureCompanyTables(db, kRfc, month, year);
-        }
-        data = std::make_unique<TData>(prompter, clock);
-        ASSERT_TRUE(data->openEmpresa(kRfc));
+        OpenCompanyTest::SetUp();
+        if (HasFatalFailure()) return;
         data->emisor.rfc = kRfc;
     }
-
-    Database& db() { return data->KORVIDB(); }
 
     void addOffice(const std::string& name) {
         insertRow(db(), *data->Sucursales.def, data->Sucursales.name,

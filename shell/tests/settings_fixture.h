@@ -10,42 +10,24 @@
 #include <string>
 #include <vector>
 
-#include "company/CompanySchema.h"
-#include "company/Data.h"
 #include "company/SealFolder.h"
 #include "core/DataProtect.h"
-#include "support/FixedClock.h"
-#include "support/ScriptedPrompter.h"
+#include "support/CompanyFixture.h"
 #include "support/SealFiles.h"
-#include "support/TempProgramFolder.h"
 #include "table_rows.h"
 
 namespace travesa::test {
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public OpenCompanyTest {
 protected:
-    static constexpr const char* kRfc = "AAA010101AAA";
-    TempProgramFolder home;
-    ScriptedPrompter prompter;
-    FixedClock clock{DateTime{2026, 3, 15, 10, 30, 0}};
-    std::unique_ptr<TData> data;
     SealFiles stored;  // the head office's files, in certikey
 
     void SetUp() override {
-        std::filesystem::copy_file(TRAVESA_KESTROM, home / "Lib/libKestrom.so");
-        std::filesystem::create_directories(home / "db");
-        {
-            Database db(companyDatabasePath());
-            registerCompany(db, kRfc, "Mi Empresa");
-            ensureCompanyTables(db, kRfc, 3, 2026);
-        }
+        OpenCompanyTest::SetUp();
+        if (HasFatalFailure()) return;
         stored = makeSealFiles(sealFolder(), {.stem = "matriz"});
-        data = std::make_unique<TData>(prompter, clock);
-        ASSERT_TRUE(data->openEmpresa(kRfc));
         addOffice("MATRIZ", "1", stored);
     }
-
-    Database& db() { return data->KORVIDB(); }
 
     void addOffice(const std::string& name, const std::string& tipo, const SealFiles& files) {
         insertRow(db(), *data->Sucursales.def, data->Sucursales.name,

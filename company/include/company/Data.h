@@ -157,4 +157,21 @@ extern TData* Data;
 // executable's folder. Throws StoreLibraryError.
 void createInstalmentTables(std::string_view key, const std::filesystem::path& companyFolder);
 
+// A parent invoice of a sale paid in instalments, as the store keeps it.
+struct InstalmentParent {
+    std::string nParcialidad, total, fecha, serie, folio, uuid;
+};
+
+// Reads of the company's instalment store through the same library; a folder
+// without the store reads as empty. Each throws StoreLibraryError when the
+// library cannot be used or the read fails.
+// The parents' UUIDs, in the store's order.
+std::vector<std::string> instalmentParentUuids(std::string_view key, const std::filesystem::path& companyFolder);
+// The parent with that UUID (letter case ignored); every field empty when none.
+InstalmentParent instalmentParent(std::string_view key, const std::filesystem::path& companyFolder,
+                                  const std::string& uuid);
+// How many instalments of that parent UUID (letter case counts) are stored.
+size_t storedInstalments(std::string_view key, const std::filesystem::path& companyFolder,
+                         const std::string& parentUuid);
+
 }  // namespace travesa

@@ -84,9 +84,9 @@ std::string toOdbcConnectionString(std::string_view adoText);
 // ErpConnectionError or OdbcError.
 void openErpConnection(OdbcConnection& connection, std::string_view adoText);
 
-// A value read from the ERP as the CFDI model takes it: text that is not
-// valid UTF-8 read as windows-1252; a floating number's "16.0" as "16"; a
-// date at midnight ("2013-03-01 00:00:00.000") as the date alone.
+// A value read from the ERP as the CFDI model takes it: a floating number's
+// "16.0" as "16"; a date at midnight ("2013-03-01 00:00:00.000") as the date
+// alone. The ODBC rows already give windows-1252 text as UTF-8.
 std::string erpText(std::string value);
 
 // ---- ODBC.ini ----

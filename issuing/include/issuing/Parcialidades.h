@@ -2,9 +2,11 @@
 // How an invoice is paid: in one payment, in instalments, or as one
 // instalment of an earlier invoice. The instalment dialog collects the data;
 // these functions decide what its texts mean.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace travesa {
 
@@ -50,5 +52,23 @@ PagoCfdi pagoCfdi(FormaPago elegida, const DatosParcialidades& d);
 // "T", as ERP tables give it) in the dialog's form; nullopt when it is no
 // valid date and time.
 std::optional<std::string> fechaOriginalParaDialogo(std::string_view fecOrig);
+
+// The parent invoices of the company's instalment store, for the dialog to
+// list: their UUIDs in the store's order; none when the store cannot be read.
+std::vector<std::string> padresConParcialidades(const std::string& claveEmpresa,
+                                                const std::filesystem::path& carpetaEmpresa);
+
+// What the dialog proposes for an instalment of a stored parent invoice.
+struct PropuestaParcialidad {
+    std::string folioFiscalOrig;  // the parent's UUID as stored
+    std::string de;               // its number of instalments
+    std::string montoOriginal;    // its total
+    std::string fechaOriginal;    // its date
+    std::string parcialidad;      // its stored instalments plus one; "1" when they cannot be read
+};
+// nullopt when the parent cannot be read or is not stored.
+std::optional<PropuestaParcialidad> propuestaParcialidad(const std::string& claveEmpresa,
+                                                         const std::filesystem::path& carpetaEmpresa,
+                                                         const std::string& uuid);
 
 }  // namespace travesa

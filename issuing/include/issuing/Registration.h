@@ -68,6 +68,28 @@ private:
 // one, "---" when they differ.
 std::string tipoIVA(const TImpuestos& impuestos);
 
+// The values of the rows both roads register (IVAComprobante, ERPVentas,
+// CFD, Divisas, MovTos and, for a credit note, NotaC) that differ by road.
+struct SaleRegister {
+    std::string kind;      // ingreso, egreso or traslado: the journal lines
+    std::string rfc;       // the receiver's
+    std::string tipoIVA;
+    Money total;
+    double imp = 0;        // ERPVentas: the transferred IVA
+    std::string impCfd;    // CFD: the transferred IVA as the road writes it
+    bool notaCredito = false;  // ERPVentas nc, the MovTos kind, a NotaC row
+    int64_t tipoCfd = 1;
+    double tcambio = 1.0;  // ERPVentas
+    std::string moneda;    // ERPVentas
+    double ivaret = -1, isrret = -1, locret = -1, loctra = -1;  // CFD; -1 for none
+    std::string ltrana, lretna;                                 // CFD
+    bool contado = true;   // CFD: paid at once rather than on credit
+    double tcambioDivisas = 1.0;
+    int64_t monedab = 1, monedao = 2;
+};
+// Those rows, with the journal lines of the document.
+Registration saleRegistration(const IssueHeader& header, const std::string& uuid, const SaleRegister& v);
+
 // The rows the SQL Server road registers for an invoice (its folio log row
 // and the series counter are the pipeline's). Throws RegistrationError for
 // an amount or exchange rate that is not a number, or a document kind other

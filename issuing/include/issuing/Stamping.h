@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "cfdi/Timbre.h"  // buildCadenaTimbre, stampAttribute
 #include "core/ProgramFolder.h"
 #include "core/Prompter.h"
 
@@ -67,13 +68,6 @@ struct StampMessage {
 };
 // What the person is told after a stamping call.
 StampMessage stampReplyMessage(const StampReply& reply, StampRoad road);
-
-// "||version|UUID|FechaTimbrado|selloCFD|noCertificadoSAT||" of the first
-// TimbreFiscalDigital of a stamped text, in any attribute order.
-std::string buildCadenaTimbre(std::string_view stampedText);
-
-// The value of one attribute of the first TimbreFiscalDigital; empty if absent.
-std::string stampAttribute(std::string_view stampedText, std::string_view name);
 
 // A stamp with all six attributes and a UUID of the 8-4-4-4-12 form
 // (isValidUuid, core/ProgramFolder.h).
