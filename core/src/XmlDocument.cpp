@@ -5,10 +5,13 @@
 #include <libxml/xmlerror.h>
 
 #include <climits>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <utility>
+
+#include "core/FileIO.h"
 
 namespace travesa {
 
@@ -172,11 +175,16 @@ void XmlDocument::clear() {
 XmlElement XmlDocument::root() const { return doc_ ? XmlElement(xmlDocGetRootElement(doc_)) : XmlElement(); }
 
 void XmlDocument::loadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw XmlError("No se puede leer el archivo " + path.string());
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw XmlError("No se puede leer el archivo " + path.string());
-    loadText(text, path.string());
+    // A regular file of a sane size only: never waits on a pipe, and an
+    // oversize document is refused before it is read.
+    ReadProblem why = ReadProblem::None;
+    std::optional<std::string> text = readRegularFile(path, kXmlSizeLimit, &why);
+    if (!text) {
+        if (why == ReadProblem::Missing || why == ReadProblem::Unreadable)
+            throw XmlError("No se puede leer el archivo " + path.string());
+        throw XmlError(describeReadProblem(path, why, kXmlSizeLimit));
+    }
+    loadText(*text, path.string());
 }
 
 void XmlDocument::loadText(std::string_view text, std::string_view name) {
