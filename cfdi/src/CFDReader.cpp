@@ -83,12 +83,14 @@ TCFDReader::TCFDReader(const std::filesystem::path& file)
 }
 
 void TCFDReader::load(const std::filesystem::path& file) {
-    std::string text;
-    try {
-        text = readFile(file);
-    } catch (const FileError&) {
-        throw XmlError("No se puede leer el archivo " + file.string());
+    ReadProblem why = ReadProblem::None;
+    std::optional<std::string> read = readRegularFile(file, kXmlSizeLimit, &why);
+    if (!read) {
+        if (why == ReadProblem::Missing || why == ReadProblem::Unreadable)
+            throw XmlError("No se puede leer el archivo " + file.string());
+        throw XmlError(describeReadProblem(file, why, kXmlSizeLimit));
     }
+    std::string text = std::move(*read);
     // Parsed first so a broken file reports as such and leaves the caller's
     // document as it was.
     XmlDocument parsed;
