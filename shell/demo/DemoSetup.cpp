@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
             std::printf("Empresa de demostración %s creada en %s\n", kDemoRfc,
                         programFolder().c_str());
         }
-        if (readStampingAccount().user.empty())
+        if (!std::filesystem::exists(programFolder() / "Timbrado.ini") || readStampingAccount().user.empty())
             writeStampingAccount({kDemoRfc, firstLine(argv[4])});
         if (shell::readRegimen(kDemoRfc).empty())
             shell::saveRegimen(kDemoRfc, "GENERAL DE LEY P. M.");

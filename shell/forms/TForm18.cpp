@@ -104,6 +104,10 @@ void TForm18::FormCreate() {
     try {
         session_ = std::make_unique<Database>(companyDatabasePath());
         ensureCompanyList(*session_);
+    } catch (const DbDamaged&) {
+        session_.reset();
+        damaged_ = true;
+        ui::showStandardError(damagedDatabaseText());
     } catch (const std::exception& e) {
         session_.reset();
         ui::showStandardError(e.what());
@@ -118,12 +122,15 @@ void TForm18::cargaEmpresas() {
         try {
             for (const std::string& entry : companyEntries(*session_))
                 ComboBox1->addItem(QString::fromStdString(entry));
+        } catch (const DbDamaged&) {
+            damaged_ = true;
+            ui::showStandardError(damagedDatabaseText());
         } catch (const std::exception& e) {
             ui::showStandardError(e.what());
         }
     }
     ComboBox1->setCurrentIndex(0);
-    if (ComboBox1->count() <= 1)
+    if (ComboBox1->count() <= 1 && !damaged_)
         defaultPrompter().message(noCompanyCaption(), noCompanyText(), MsgIcon::Warning);
 }
 
