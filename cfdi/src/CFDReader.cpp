@@ -84,7 +84,7 @@ TCFDReader::TCFDReader(const std::filesystem::path& file)
 
 void TCFDReader::load(const std::filesystem::path& file) {
     ReadProblem why = ReadProblem::None;
-    std::optional<std::string> read = readRegularFile(file, kXmlSizeLimit, &why);
+    std::optional<std::string> read = readRegularFile(file, kXmlSizeLimit, &why, Links::Follow);
     if (!read) {
         if (why == ReadProblem::Missing || why == ReadProblem::Unreadable)
             throw XmlError("No se puede leer el archivo " + file.string());

@@ -94,7 +94,7 @@ std::string required(const XmlElement& element, const char* elementName, const c
 
 QrFields readQrFields(const std::filesystem::path& xmlFile) {
     ReadProblem why = ReadProblem::None;
-    const std::optional<std::string> text = readRegularFile(xmlFile, kXmlSizeLimit, &why);
+    const std::optional<std::string> text = readRegularFile(xmlFile, kXmlSizeLimit, &why, Links::Follow);
     if (!text && why == ReadProblem::TooLarge) throw BarcodeError(describeReadProblem(xmlFile, why, kXmlSizeLimit));
     if (!text) throw BarcodeError("No se pudo leer el CFDI " + xmlFile.string());
     // The shared parser: no network, no entities, and a DTD is refused.

@@ -272,7 +272,7 @@ TEST(CfdiReaderSmall, OversizePipesAndLinksAreRefusedWithTheirReason) {
     const std::pair<fs::path, const char*> cases[] = {
         {huge, "es demasiado grande (más de 32 MB)"},
         {pipe, "no es un archivo normal"},
-        {link, "es un enlace"},
+        {link, "no es un archivo normal"},  // what the link names counts
     };
     for (const auto& [file, said] : cases) {
         SCOPED_TRACE(file.filename().string());

@@ -192,11 +192,12 @@ fs::path writeFileNewName(const fs::path& folder, const std::string& name, std::
     throw FileError(describe("Cannot write", folder / name, EEXIST));
 }
 
-std::optional<std::string> readRegularFile(const fs::path& path, size_t maxBytes, ReadProblem* why) {
+std::optional<std::string> readRegularFile(const fs::path& path, size_t maxBytes, ReadProblem* why, Links links) {
     ReadProblem problem = ReadProblem::None;
     std::string out;
     int err = 0;
-    if (!readAll(path, out, err, O_NOFOLLOW | O_NONBLOCK, true, maxBytes)) {
+    const int flags = O_NONBLOCK | (links == Links::Refuse ? O_NOFOLLOW : 0);
+    if (!readAll(path, out, err, flags, true, maxBytes)) {
         switch (err) {
             case ENOENT: case ENOTDIR: problem = ReadProblem::Missing; break;
             case ELOOP: problem = ReadProblem::Link; break;

@@ -175,10 +175,11 @@ void XmlDocument::clear() {
 XmlElement XmlDocument::root() const { return doc_ ? XmlElement(xmlDocGetRootElement(doc_)) : XmlElement(); }
 
 void XmlDocument::loadFile(const std::filesystem::path& path) {
-    // A regular file of a sane size only: never waits on a pipe, and an
-    // oversize document is refused before it is read.
+    // A regular file of a sane size only (a link may name one, as a file the
+    // person picks often is): never waits on a pipe or reads a device, and
+    // an oversize document is refused before it is read.
     ReadProblem why = ReadProblem::None;
-    std::optional<std::string> text = readRegularFile(path, kXmlSizeLimit, &why);
+    std::optional<std::string> text = readRegularFile(path, kXmlSizeLimit, &why, Links::Follow);
     if (!text) {
         if (why == ReadProblem::Missing || why == ReadProblem::Unreadable)
             throw XmlError("No se puede leer el archivo " + path.string());

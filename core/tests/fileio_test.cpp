@@ -115,6 +115,12 @@ TEST(FileIO, RegularFileReaderRefusesWhatIsNotAPlainFileOfASaneSize) {
         if (text) EXPECT_EQ(*text, "abcd");
         else EXPECT_NE(describeReadProblem(dir / c.name, why, c.limit).find((dir / c.name).string()), std::string::npos);
     }
+    // Followed when asked, but what it names must still be a plain file.
+    EXPECT_EQ(readRegularFile(dir / "link", 100, nullptr, Links::Follow).value_or(""), "abcd");
+    fs::create_symlink("/dev/zero", dir / "zero");
+    ReadProblem why = ReadProblem::None;
+    EXPECT_FALSE(readRegularFile(dir / "zero", 100, &why, Links::Follow).has_value());
+    EXPECT_EQ(why, ReadProblem::NotAFile);
 }
 
 TEST(FileIO, RelativePathWritesInTheCurrentFolder) {

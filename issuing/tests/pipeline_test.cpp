@@ -676,6 +676,7 @@ TEST_F(PipelineTest, PasswordsOfAnotherDataKeyAreNamedAndNeverSent) {
         EXPECT_NE(std::string(e.what()).find("la contraseña de la conexión ODBC"), std::string::npos) << e.what();
     }
     // Entered again under this user's key: the invoice goes out.
+    writeFileAtomic(prog / "Timbrado.ini", ownAccount);
     data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() + " SET pass = ?", {DbValue{DataProtect::protect(seal.password)}});
     IssueResult r = issue("1", "A", stamping);
     EXPECT_TRUE(r.registered) << r.failure;

@@ -108,7 +108,7 @@ void renderizaCfd(const ViewerCompany& company, const fs::path& xml, XmlDocument
     checkCompany(company);
     // An oversize or odd file is refused before anything reads it whole.
     ReadProblem why = ReadProblem::None;
-    const std::optional<std::string> read = readRegularFile(xml, kXmlSizeLimit, &why);
+    const std::optional<std::string> read = readRegularFile(xml, kXmlSizeLimit, &why, Links::Follow);
     if (!read) throw StoredInvoiceError(describeReadProblem(xml, why, kXmlSizeLimit));
     const std::string& text = *read;
     cadenaTimbre = cadena(text);

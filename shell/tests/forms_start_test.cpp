@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdlib>
+
 #include "TForm14.h"
 #include "TForm2.h"
 #include "TForm6.h"
@@ -310,6 +312,29 @@ TEST_F(StartTest, DamagedDatabaseSuggestsTheBackupNotTheWizard) {
         stopTravesa();
     }
     EXPECT_EQ(readFile(companyDatabasePath()), std::string(8192, 'x'));  // never rewritten
+}
+
+// A folder restored for another user: the stamping account's password was
+// protected under that user's data key. The chooser names the password to
+// enter again and asks the service nothing with the ciphertext.
+TEST_F(StartTest, StampingPasswordOfAnotherDataKeyIsNamedAndNotSent) {
+    const std::string ownConfig = std::getenv("XDG_CONFIG_HOME");
+    TempDir otherUser;
+    ::setenv("XDG_CONFIG_HOME", otherUser.path().c_str(), 1);
+    writeStampingAccount({"QXV010101000", "clave-de-prueba"});
+    ::setenv("XDG_CONFIG_HOME", ownConfig.c_str(), 1);
+    addCompany(kRfc, "Comercial Uno", {"A"});
+    saveRegimen(kRfc, "ARRENDAMIENTO");
+    stamping.replies["A"] = "101 - 25 / 100";
+    startToChooser();
+    choose("AAA010101AAA->Comercial Uno");
+    chooser()->BitBtn1->click();
+    EXPECT_TRUE(stamping.calls.empty());
+    bool named = false;
+    for (const std::string& m : prompter.messages())
+        named = named || m.find("la contraseña de la cuenta de timbrado") != std::string::npos;
+    EXPECT_TRUE(named) << ::testing::PrintToString(prompter.messages());
+    EXPECT_NE(bar(), nullptr);  // invoicing goes on; stamping waits for the password
 }
 
 TEST_F(StartTest, SalirEndsTheProgram) {

@@ -49,11 +49,15 @@ inline constexpr size_t kNoSizeLimit = static_cast<size_t>(-1);
 inline constexpr size_t kIniSizeLimit = size_t{4} << 20;
 inline constexpr size_t kXmlSizeLimit = size_t{32} << 20;
 
-// The bytes of a regular file, opened without following a link and without
-// waiting on a pipe; nullopt when it is missing, a link, not a regular file,
-// larger than `maxBytes` or unreadable, with the reason in `why` when given.
+enum class Links { Refuse, Follow };
+
+// The bytes of a regular file, opened without following a link (unless
+// `links` is Follow: then what the link names must be a regular file) and
+// without waiting on a pipe; nullopt when it is missing, a link, not a
+// regular file, larger than `maxBytes` or unreadable, with the reason in
+// `why` when given.
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, size_t maxBytes = kNoSizeLimit,
-                                           ReadProblem* why = nullptr);
+                                           ReadProblem* why = nullptr, Links links = Links::Refuse);
 
 // A Spanish sentence naming the file and saying why it could not be read.
 std::string describeReadProblem(const std::filesystem::path& path, ReadProblem why, size_t maxBytes = kNoSizeLimit);
