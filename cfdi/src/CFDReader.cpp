@@ -83,14 +83,7 @@ TCFDReader::TCFDReader(const std::filesystem::path& file)
 }
 
 void TCFDReader::load(const std::filesystem::path& file) {
-    ReadProblem why = ReadProblem::None;
-    std::optional<std::string> read = readRegularFile(file, kXmlSizeLimit, &why, Links::Follow);
-    if (!read) {
-        if (why == ReadProblem::Missing || why == ReadProblem::Unreadable)
-            throw XmlError("No se puede leer el archivo " + file.string());
-        throw XmlError(describeReadProblem(file, why, kXmlSizeLimit));
-    }
-    std::string text = std::move(*read);
+    const std::string text = readXmlFile(file);
     // Parsed first so a broken file reports as such and leaves the caller's
     // document as it was.
     XmlDocument parsed;

@@ -175,6 +175,10 @@ void XmlDocument::clear() {
 XmlElement XmlDocument::root() const { return doc_ ? XmlElement(xmlDocGetRootElement(doc_)) : XmlElement(); }
 
 void XmlDocument::loadFile(const std::filesystem::path& path) {
+    loadText(readXmlFile(path), path.string());
+}
+
+std::string readXmlFile(const std::filesystem::path& path) {
     // A regular file of a sane size only (a link may name one, as a file the
     // person picks often is): never waits on a pipe or reads a device, and
     // an oversize document is refused before it is read.
@@ -185,7 +189,7 @@ void XmlDocument::loadFile(const std::filesystem::path& path) {
             throw XmlError("No se puede leer el archivo " + path.string());
         throw XmlError(describeReadProblem(path, why, kXmlSizeLimit));
     }
-    loadText(*text, path.string());
+    return std::move(*text);
 }
 
 void XmlDocument::loadText(std::string_view text, std::string_view name) {
