@@ -83,12 +83,7 @@ TCFDReader::TCFDReader(const std::filesystem::path& file)
 }
 
 void TCFDReader::load(const std::filesystem::path& file) {
-    std::string text;
-    try {
-        text = readFile(file);
-    } catch (const FileError&) {
-        throw XmlError("No se puede leer el archivo " + file.string());
-    }
+    const std::string text = readXmlFile(file);
     // Parsed first so a broken file reports as such and leaves the caller's
     // document as it was.
     XmlDocument parsed;

@@ -93,7 +93,9 @@ std::string required(const XmlElement& element, const char* elementName, const c
 }  // namespace
 
 QrFields readQrFields(const std::filesystem::path& xmlFile) {
-    const std::optional<std::string> text = tryReadFile(xmlFile);
+    ReadProblem why = ReadProblem::None;
+    const std::optional<std::string> text = readRegularFile(xmlFile, kXmlSizeLimit, &why, Links::Follow);
+    if (!text && why == ReadProblem::TooLarge) throw BarcodeError(describeReadProblem(xmlFile, why, kXmlSizeLimit));
     if (!text) throw BarcodeError("No se pudo leer el CFDI " + xmlFile.string());
     // The shared parser: no network, no entities, and a DTD is refused.
     XmlDocument doc;

@@ -3,6 +3,8 @@
 // back the writer's golden document.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -10,9 +12,11 @@
 
 #include "CfdiGolden.h"
 #include "cfdi/CFDReader.h"
+#include "core/FileIO.h"
 #include "core/XmlDocument.h"
 #include "support/TempProgramFolder.h"
 
+namespace fs = std::filesystem;
 using namespace travesa;
 
 namespace {
@@ -250,6 +254,37 @@ TEST(CfdiReaderSmall, BadFilesRaiseAndLeaveTheCallersDocument) {
         auto file = folder / (std::string(c.name) + ".xml");
         if (c.content) std::ofstream(file, std::ios::binary) << *c.content;
         EXPECT_THROW(TCFDReader(file, doc), XmlError);
+        EXPECT_EQ(doc.root().attr("a"), "1");
+    }
+}
+
+// What is no plain document of a sane size is refused before it is read,
+// with the reason, and never waits on a pipe or reads a device.
+TEST(CfdiReaderSmall, OversizePipesAndLinksAreRefusedWithTheirReason) {
+    test::TempProgramFolder folder;
+    XmlDocument doc;
+    doc.loadText("<previo a=\"1\"/>");
+    const fs::path huge = folder / "enorme.xml", pipe = folder / "tubo.xml", link = folder / "cero.xml";
+    writeFileAtomic(huge, "<c/>");
+    fs::resize_file(huge, kXmlSizeLimit + 1);  // sparse: nothing to read if refused first
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", link);
+    const std::pair<fs::path, const char*> cases[] = {
+        {huge, "es demasiado grande (más de 32 MB)"},
+        {pipe, "no es un archivo normal"},
+        {link, "no es un archivo normal"},  // what the link names counts
+    };
+    for (const auto& [file, said] : cases) {
+        SCOPED_TRACE(file.filename().string());
+        for (int way = 0; way < 2; ++way) {
+            try {
+                if (way == 0) TCFDReader(file, doc);
+                else XmlDocument().loadFile(file);
+                ADD_FAILURE() << "read";
+            } catch (const XmlError& e) {
+                EXPECT_NE(std::string(e.what()).find(said), std::string::npos) << e.what();
+            }
+        }
         EXPECT_EQ(doc.root().attr("a"), "1");
     }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/Constants.h"
 #include "core/Encoding.h"
 #include "core/ProgramFolder.h"
 
@@ -430,6 +431,12 @@ std::string tableName(const TableDef& def, std::string_view key, int month, int 
 }
 
 std::filesystem::path companyDatabasePath() { return programFolder() / "db" / "Travesa.db"; }
+
+std::string damagedDatabaseText() {
+    return "La base de datos de las empresas (" + companyDatabasePath().string() +
+           ") está dañada y no se puede leer. Restaure su último respaldo con Respalvo (botón "
+           "\"Restaurar\") y vuelva a abrir " + std::string(TituloSistema) + ".";
+}
 
 std::string createTableSql(const TableDef& def, std::string_view name, Creator creator) {
     std::string sql = "CREATE TABLE " + quoteIdentifier(name) + " (";

@@ -282,6 +282,9 @@ bool TData::openEmpresa(std::string_view rfc) {
         }
         bindTables();
         loadEmisor();
+    } catch (const DbDamaged&) {
+        prompter_.message(std::string(TituloSistema) + " Error grave", damagedDatabaseText(), MsgIcon::Error);
+        return false;
     } catch (const std::exception&) {
         prompter_.message(std::string(TituloSistema) + " Error grave",
                           "Problemas con las base de datos, reinicie su computador",

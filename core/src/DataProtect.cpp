@@ -133,10 +133,19 @@ bool strictBase64(std::string_view text) {
     return pad <= 2;
 }
 
+// Our envelope: Base64 of the header, nonce, ciphertext and tag. A password
+// kept in the clear practically never has this shape.
+bool envelope(std::string_view stored, std::string* blobOut = nullptr) {
+    if (!strictBase64(stored)) return false;
+    std::string blob = Base64Decode(stored);
+    if (blob.size() < kMagic.size() + kNonceSize + kTagSize || !blob.starts_with(kMagic)) return false;
+    if (blobOut) *blobOut = std::move(blob);
+    return true;
+}
+
 std::optional<std::string> openValue(std::string_view stored) {
-    if (!strictBase64(stored)) return std::nullopt;
-    const std::string blob = Base64Decode(stored);
-    if (blob.size() < kMagic.size() + kNonceSize + kTagSize || !blob.starts_with(kMagic)) return std::nullopt;
+    std::string blob;
+    if (!envelope(stored, &blob)) return std::nullopt;
     KeyHolder k;
     try {
         if (!loadKey(k.key, false)) return std::nullopt;
@@ -213,10 +222,22 @@ std::string protect(std::string_view plain) {
     return Base64Encode(blob);
 }
 
-std::string unprotect(std::string_view stored) {
+std::string unprotect(std::string_view stored, std::string_view what) {
     if (auto plain = openValue(stored)) return std::move(*plain);
-    return std::string(stored);
+    if (!envelope(stored)) return std::string(stored);
+    std::string key;
+    try {
+        key = " (" + keyFilePath().string() + ")";
+    } catch (const Error&) {
+    }
+    throw NotOpened("No se pudo descifrar " + std::string(what) +
+                    ": se guardó con la llave de datos de otro usuario u otra computadora, o está dañada, y "
+                    "no se usa. La llave de datos de este usuario" + key +
+                    " no la abre; vuelva a escribir la contraseña, o copie aquí la llave de datos con la que "
+                    "se guardó.");
 }
+
+bool looksProtected(std::string_view stored) { return envelope(stored); }
 
 bool isProtected(std::string_view stored) {
     auto plain = openValue(stored);

@@ -10,13 +10,21 @@
 namespace travesa {
 
 namespace {
+// A damaged file is told apart from every other failure: the person must
+// restore it, not set the company up again.
+[[noreturn]] void raise(int rc, std::string msg) {
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) throw DbDamaged(msg);
+    throw DbError(msg);
+}
+
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
     std::string msg(what);
     if (db) {
         msg += ": ";
         msg += sqlite3_errmsg(db);
     }
-    throw DbError(msg);
+    raise(db ? sqlite3_errcode(db) : SQLITE_ERROR, std::move(msg));
 }
 
 }  // namespace
@@ -116,7 +124,7 @@ bool Statement::step() {
     if (rc == SQLITE_DONE) return false;
     std::string msg = sqlite3_errmsg(db_);
     sqlite3_reset(stmt_);
-    throw DbError("Error de base de datos: " + msg);
+    raise(rc, "Error de base de datos: " + msg);
 }
 
 void Statement::reset() {
@@ -184,7 +192,7 @@ Database::Database(const std::filesystem::path& file, OpenMode mode) : path_(fil
         std::string msg = db_ ? sqlite3_errmsg(db_) : "sin memoria";
         if (db_) sqlite3_close(db_);
         db_ = nullptr;
-        throw DbError("No se pudo abrir la base de datos " + file.string() + ": " + msg);
+        raise(rc, "No se pudo abrir la base de datos " + file.string() + ": " + msg);
     }
     // The wizard and the main program may touch the file at the same time.
     sqlite3_busy_timeout(db_, 5000);
@@ -238,10 +246,10 @@ Statement Database::prepare(std::string_view sql) { return Statement(db_, sql); 
 void Database::exec(std::string_view sql) {
     std::string s(sql);
     char* err = nullptr;
-    if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err); rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(db_);
         sqlite3_free(err);
-        throw DbError("Error de base de datos: " + msg);
+        raise(rc, "Error de base de datos: " + msg);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/FileIO.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -88,7 +89,9 @@ namespace {
 
 // `flags` are added to the open; `regularOnly` refuses anything but a
 // regular file.
-bool readAll(const fs::path& path, std::string& out, int& err, int flags = 0, bool regularOnly = false) {
+// `maxBytes` refuses a longer file (EFBIG) before it is read whole.
+bool readAll(const fs::path& path, std::string& out, int& err, int flags = 0, bool regularOnly = false,
+             size_t maxBytes = kNoSizeLimit) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0) {
         err = errno;
@@ -98,6 +101,11 @@ bool readAll(const fs::path& path, std::string& out, int& err, int flags = 0, bo
     const bool stated = ::fstat(fd, &st) == 0;
     if (regularOnly && (!stated || !S_ISREG(st.st_mode))) {
         err = EINVAL;
+        ::close(fd);
+        return false;
+    }
+    if (stated && S_ISREG(st.st_mode) && static_cast<uintmax_t>(st.st_size) > maxBytes) {
+        err = EFBIG;
         ::close(fd);
         return false;
     }
@@ -113,6 +121,12 @@ bool readAll(const fs::path& path, std::string& out, int& err, int flags = 0, bo
             return false;
         }
         if (n == 0) break;
+        if (static_cast<size_t>(n) > maxBytes - out.size()) {  // grew while read
+            err = EFBIG;
+            ::close(fd);
+            out.clear();
+            return false;
+        }
         out.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
@@ -178,11 +192,39 @@ fs::path writeFileNewName(const fs::path& folder, const std::string& name, std::
     throw FileError(describe("Cannot write", folder / name, EEXIST));
 }
 
-std::optional<std::string> readRegularFile(const fs::path& path) {
+std::optional<std::string> readRegularFile(const fs::path& path, size_t maxBytes, ReadProblem* why, Links links) {
+    ReadProblem problem = ReadProblem::None;
     std::string out;
     int err = 0;
-    if (!readAll(path, out, err, O_NOFOLLOW | O_NONBLOCK, true)) return std::nullopt;
+    const int flags = O_NONBLOCK | (links == Links::Refuse ? O_NOFOLLOW : 0);
+    if (!readAll(path, out, err, flags, true, maxBytes)) {
+        switch (err) {
+            case ENOENT: case ENOTDIR: problem = ReadProblem::Missing; break;
+            case ELOOP: problem = ReadProblem::Link; break;
+            case EINVAL: case EISDIR: problem = ReadProblem::NotAFile; break;
+            case EFBIG: problem = ReadProblem::TooLarge; break;
+            default: problem = ReadProblem::Unreadable; break;
+        }
+    }
+    if (why) *why = problem;
+    if (problem != ReadProblem::None) return std::nullopt;
     return out;
+}
+
+std::string describeReadProblem(const fs::path& path, ReadProblem why, size_t maxBytes) {
+    const std::string name = "El archivo \"" + path.string() + "\"";
+    switch (why) {
+        case ReadProblem::None: return name + " se leyó bien.";
+        case ReadProblem::Missing: return name + " no existe.";
+        case ReadProblem::Link: return name + " es un enlace; se espera un archivo normal.";
+        case ReadProblem::NotAFile: return name + " no es un archivo normal (es una carpeta, un dispositivo o una tubería).";
+        case ReadProblem::TooLarge:
+            return name + " es demasiado grande" +
+                   (maxBytes == kNoSizeLimit ? std::string() : " (más de " + std::to_string(maxBytes >> 20) + " MB)") +
+                   ".";
+        case ReadProblem::Unreadable: break;
+    }
+    return name + " no se puede leer.";
 }
 
 std::string readFile(const fs::path& path) {

@@ -4,6 +4,7 @@
 #include "core/FileIO.h"
 #include "core/Format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -104,17 +105,26 @@ bool IniFile::fileExists() const {
     return fs::is_regular_file(path_, ec);
 }
 
-void IniFile::load() const { parse(tryReadFile(path_).value_or(std::string())); }
+// Settings come only from a regular file of a sane size: a pipe, a device
+// or a huge file left in the program folder reads as no settings (and is
+// never written over) instead of hanging or exhausting memory.
+std::string IniFile::readDisk() const {
+    std::optional<std::string> text = readRegularFile(path_, kIniSizeLimit, &problem_);
+    if (problem_ == ReadProblem::Missing) problem_ = ReadProblem::None;
+    return text ? std::move(*text) : std::string();
+}
+
+std::string IniFile::problem() const {
+    return problem_ == ReadProblem::None ? std::string() : describeReadProblem(path_, problem_, kIniSizeLimit);
+}
+
+void IniFile::load() const { parse(readDisk()); }
 
 void IniFile::loadForWrite() {
     // Saving what could not be read would wipe the settings in it.
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) {
-        parse(std::string());
-        return;
-    }
-    if (!S_ISREG(st.st_mode)) throw FileError("Cannot write \"" + path_.string() + "\": not a file");
-    parse(readFile(path_));
+    std::string text = readDisk();
+    if (problem_ != ReadProblem::None) throw FileError(problem() + " No se guardó el cambio.");
+    parse(std::move(text));
 }
 
 void IniFile::parse(std::string content) const {
@@ -159,7 +169,7 @@ void IniFile::parse(std::string content) const {
 }
 
 void IniFile::refresh() const {
-    std::string now = tryReadFile(path_).value_or(std::string());
+    std::string now = readDisk();
     if (now != raw_) parse(std::move(now));
 }
 
@@ -328,6 +338,20 @@ void IniFile::save() const {
     if (::stat(path_.c_str(), &st) == 0) mode = st.st_mode & 07777;
     writeFileAtomic(path_, out, mode);
     raw_ = std::move(out);
+}
+
+std::vector<std::string> unreadableIniFiles(const fs::path& folder) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (!sameName(p.extension().string(), ".ini")) continue;
+        IniFile ini(p);
+        if (std::string problem = ini.problem(); !problem.empty())
+            found.push_back(problem + " Sus valores no se usan hasta que lo reemplace por el archivo correcto.");
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 }  // namespace travesa

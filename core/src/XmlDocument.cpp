@@ -5,10 +5,13 @@
 #include <libxml/xmlerror.h>
 
 #include <climits>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <utility>
+
+#include "core/FileIO.h"
 
 namespace travesa {
 
@@ -172,11 +175,21 @@ void XmlDocument::clear() {
 XmlElement XmlDocument::root() const { return doc_ ? XmlElement(xmlDocGetRootElement(doc_)) : XmlElement(); }
 
 void XmlDocument::loadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw XmlError("No se puede leer el archivo " + path.string());
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw XmlError("No se puede leer el archivo " + path.string());
-    loadText(text, path.string());
+    loadText(readXmlFile(path), path.string());
+}
+
+std::string readXmlFile(const std::filesystem::path& path) {
+    // A regular file of a sane size only (a link may name one, as a file the
+    // person picks often is): never waits on a pipe or reads a device, and
+    // an oversize document is refused before it is read.
+    ReadProblem why = ReadProblem::None;
+    std::optional<std::string> text = readRegularFile(path, kXmlSizeLimit, &why, Links::Follow);
+    if (!text) {
+        if (why == ReadProblem::Missing || why == ReadProblem::Unreadable)
+            throw XmlError("No se puede leer el archivo " + path.string());
+        throw XmlError(describeReadProblem(path, why, kXmlSizeLimit));
+    }
+    return std::move(*text);
 }
 
 void XmlDocument::loadText(std::string_view text, std::string_view name) {

@@ -49,27 +49,32 @@ TEST(DataProtect, KeyFileIsPrivateAndMadeOnce) {
     EXPECT_EQ(DataProtect::unprotect(stored), "pw");
 }
 
-TEST(DataProtect, ForeignAndTamperedValuesComeBackUnchanged) {
+TEST(DataProtect, PlainValuesComeBackUnchangedAndDamagedOnesAreRefused) {
     test::TempProgramFolder home;
     const std::string stored = DataProtect::protect("secreto");
     std::string blob = Base64Decode(stored);
 
-    std::vector<std::string> foreign = {
-        "",
-        "plain password",
-        "c2VjcmV0bw==",                                   // Base64 without our header
-        stored.substr(0, stored.size() - 4),              // cut short
-        stored + "AAAA",                                  // longer
-        "TVP1",
+    // Values kept in the clear by older settings are used as they stand.
+    for (const std::string v : {"", "plain password", "c2VjcmV0bw==" /* Base64 without our header */, "TVP1",
+                                 "VFZQMQ==" /* our header alone */}) {
+        EXPECT_FALSE(DataProtect::isProtected(v)) << v;
+        EXPECT_FALSE(DataProtect::looksProtected(v)) << v;
+        EXPECT_EQ(DataProtect::unprotect(v), v);
+    }
+    // One of ours that does not open is never handed out as the password.
+    std::vector<std::string> damaged = {
+        stored.substr(0, stored.size() - 4),  // cut short
+        stored + "AAAA",                      // longer
     };
     for (size_t i : {size_t{4}, size_t{10}, blob.size() / 2 + 8, blob.size() - 1}) {
         std::string t = blob;
-        t[i] = static_cast<char>(t[i] ^ 0x01);          // nonce, ciphertext and tag bytes
-        foreign.push_back(Base64Encode(t));
+        t[i] = static_cast<char>(t[i] ^ 0x01);  // nonce, ciphertext and tag bytes
+        damaged.push_back(Base64Encode(t));
     }
-    for (const std::string& v : foreign) {
+    for (const std::string& v : damaged) {
         EXPECT_FALSE(DataProtect::isProtected(v)) << v;
-        EXPECT_EQ(DataProtect::unprotect(v), v);
+        EXPECT_TRUE(DataProtect::looksProtected(v)) << v;
+        EXPECT_THROW(DataProtect::unprotect(v), DataProtect::NotOpened) << v;
     }
 }
 
@@ -80,9 +85,21 @@ TEST(DataProtect, AnotherUsersKeyDoesNotOpenTheValue) {
         stored = DataProtect::protect("secreto");
     }
     test::TempProgramFolder second;
-    DataProtect::protect("makes a different key");
-    EXPECT_FALSE(DataProtect::isProtected(stored));
-    EXPECT_EQ(DataProtect::unprotect(stored), stored);
+    // Without any key yet, then with a key of its own: refused either way,
+    // and the message names the password and this user's key file.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FALSE(DataProtect::isProtected(stored));
+        try {
+            DataProtect::unprotect(stored, "la contraseña de prueba");
+            ADD_FAILURE() << "a value of another key was handed out";
+        } catch (const DataProtect::NotOpened& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("la contraseña de prueba"), std::string::npos) << text;
+            EXPECT_NE(text.find(DataProtect::keyFilePath().string()), std::string::npos) << text;
+            EXPECT_EQ(text.find(stored), std::string::npos) << text;
+        }
+        DataProtect::protect("makes a different key");
+    }
 }
 
 TEST(DataProtect, DamagedKeyFileIsReportedNotReplaced) {

@@ -92,6 +92,37 @@ TEST(FileIO, ReadingMissingOrUnreadableFiles) {
     EXPECT_EQ(tryReadFile(dir / "there").value_or(""), "abc");
 }
 
+TEST(FileIO, RegularFileReaderRefusesWhatIsNotAPlainFileOfASaneSize) {
+    test::TempDir dir;
+    writeFileAtomic(dir / "small", "abcd");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(dir / "small", dir / "link");
+    const struct {
+        const char* name;
+        size_t limit;
+        ReadProblem why;
+    } cases[] = {
+        {"small", 4, ReadProblem::None},       {"small", 3, ReadProblem::TooLarge},
+        {"missing", 100, ReadProblem::Missing}, {"pipe", 100, ReadProblem::NotAFile},
+        {"link", 100, ReadProblem::Link},       {".", 100, ReadProblem::NotAFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadProblem why = ReadProblem::Unreadable;
+        const auto text = readRegularFile(dir / c.name, c.limit, &why);
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(text.has_value(), c.why == ReadProblem::None);
+        if (text) EXPECT_EQ(*text, "abcd");
+        else EXPECT_NE(describeReadProblem(dir / c.name, why, c.limit).find((dir / c.name).string()), std::string::npos);
+    }
+    // Followed when asked, but what it names must still be a plain file.
+    EXPECT_EQ(readRegularFile(dir / "link", 100, nullptr, Links::Follow).value_or(""), "abcd");
+    fs::create_symlink("/dev/zero", dir / "zero");
+    ReadProblem why = ReadProblem::None;
+    EXPECT_FALSE(readRegularFile(dir / "zero", 100, &why, Links::Follow).has_value());
+    EXPECT_EQ(why, ReadProblem::NotAFile);
+}
+
 TEST(FileIO, RelativePathWritesInTheCurrentFolder) {
     test::TempDir dir;
     fs::path old = fs::current_path();

@@ -201,3 +201,44 @@ TEST_F(IniTest, WhatCannotBeReadIsNeverOverwritten) {
     ::chmod(file.c_str(), 0600);
     EXPECT_EQ(disk(), "[A]\nk=1\nother=keep me\n");
 }
+
+// What a damaged disk or a careless copy can leave in place of a settings
+// file: read as no settings at once (never waiting on a pipe, never reading
+// a device or a huge file whole), said why, and never written over.
+TEST_F(IniTest, PipesLinksFoldersAndHugeFilesReadAsNothingAndAreTold) {
+    struct Case {
+        const char* name;
+        void (*lay)(const fs::path&);
+        const char* said;
+    } cases[] = {
+        {"pipe.ini", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "no es un archivo normal"},
+        {"zero.ini", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "es un enlace"},
+        {"folder.INI", [](const fs::path& p) { fs::create_directory(p); }, "no es un archivo normal"},
+        {"huge.ini",
+         [](const fs::path& p) {
+             writeFileAtomic(p, "[A]\r\nk=1\r\n");
+             fs::resize_file(p, kIniSizeLimit + 1);
+         },
+         "es demasiado grande (más de 4 MB)"},
+    };
+    test::TempDir folder;
+    writeFileAtomic(folder / "good.ini", "[A]\r\nk=1\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path p = folder / c.name;
+        c.lay(p);
+        IniFile ini(p);
+        EXPECT_EQ(ini.readString("A", "k", "def"), "def");
+        EXPECT_NE(ini.problem().find(p.string()), std::string::npos) << ini.problem();
+        EXPECT_NE(ini.problem().find(c.said), std::string::npos) << ini.problem();
+        EXPECT_THROW(ini.writeString("A", "k", "2"), FileError);
+    }
+    EXPECT_TRUE(fs::is_fifo(folder / "pipe.ini"));
+    EXPECT_TRUE(fs::is_symlink(folder / "zero.ini"));
+    EXPECT_EQ(fs::file_size(folder / "huge.ini"), kIniSizeLimit + 1);
+    EXPECT_EQ(IniFile(folder / "good.ini").problem(), "");
+    EXPECT_EQ(IniFile(folder / "absent.ini").problem(), "");
+    const std::vector<std::string> told = unreadableIniFiles(folder.path());
+    ASSERT_EQ(told.size(), 4u);
+    for (const std::string& t : told) EXPECT_EQ(t.find("good.ini"), std::string::npos) << t;
+}

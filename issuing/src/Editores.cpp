@@ -67,7 +67,7 @@ std::vector<std::string> preparaIEPSG(const std::filesystem::path& file) {
             return lineasIEPSGPorOmision();  // a read-only program folder
         }
     }
-    std::optional<std::string> text = tryReadFile(file);
+    std::optional<std::string> text = readRegularFile(file, kIniSizeLimit);  // never waits on a pipe
     if (!text) return lineasIEPSGPorOmision();
     std::vector<std::string> lines;
     std::istringstream in(*text);

@@ -100,7 +100,8 @@ std::string protectValue(const std::string& plain) {
 }
 
 std::string restoreValue(const std::string& stored) {
-    return quoteValue(DataProtect::unprotect(stored));
+    return quoteValue(DataProtect::unprotect(
+        stored, "la contraseña de la conexión ODBC al sistema administrativo (configuración VELMAR)"));
 }
 
 std::string braced(const std::string& value) { return "{" + value + "}"; }

@@ -142,7 +142,8 @@ OfficeData readOffice(TData& data, const std::string& office) {
     o.seriecer = st.text(1);
     o.certi = st.text(2);
     o.sello = st.text(3);
-    o.pass = DataProtect::unprotect(st.text(4));
+    o.pass = DataProtect::unprotect(
+        st.text(4), "la contraseña de la llave privada de la oficina " + o.sucname + " (archivos de sello)");
     o.municipio = st.text(5);
     o.estado = st.text(6);
     return o;
@@ -596,7 +597,12 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     const std::string& kind = request.tipoDeComprobante;
     if (kind != "ingreso" && kind != "egreso" && kind != "traslado")
         return stop(RegistrationError("tipoDeComprobante", kind).what(), " Facturación");
-    const OfficeData office = readOffice(data, request.office);
+    OfficeData office;
+    try {
+        office = readOffice(data, request.office);
+    } catch (const DataProtect::NotOpened& e) {
+        return stop(e.what(), " Facturación", MsgIcon::Error);  // nothing reserved yet
+    }
     if (office.sucname.empty())
         return stop("Datos incompletos o faltantes, revice sus consutlas SQL y lea el manual",
                     "Error de extracción de datos ODBC");

@@ -99,9 +99,18 @@ void writeBarcode(const BarcodeWriter& barcode, const fs::path& stamped, const s
 }  // namespace
 
 StampingAccount readStampingAccount() {
-    IniFile ini(programFolder() / kAccountFile);
+    // Without the account nothing can be stamped: the person is told which
+    // file is missing or wrong, not only the service's "not a valid user".
+    const fs::path file = programFolder() / kAccountFile;
+    IniFile ini(file);
+    if (const std::string problem = ini.problem(); !problem.empty())
+        throw StampingError("No se pudo leer la cuenta de timbrado. " + problem);
+    if (!ini.fileExists())
+        throw StampingError("No se pudo leer la cuenta de timbrado: falta el archivo \"" + file.string() +
+                            "\". Regístrela con: Orbeta --cuenta-timbrado <usuario>");
     return {ini.readString("Cuenta", "Usuario"),
-            DataProtect::unprotect(ini.readString("Cuenta", "Password"))};
+            DataProtect::unprotect(ini.readString("Cuenta", "Password"),
+                                   "la contraseña de la cuenta de timbrado (" + file.string() + ")")};
 }
 
 void writeStampingAccount(const StampingAccount& account) {

@@ -9,10 +9,12 @@
 #include "cfdi/CadenaOriginal.h"
 #include "cfdi/Signer.h"
 #include "company/Folios.h"
+#include "core/DataProtect.h"
 #include "core/Encoding.h"
 #include "core/FileIO.h"
 #include "core/XmlDocument.h"
 #include "core/ProgramFolder.h"
+#include "issuing/ErpSettings.h"
 #include "issuing/Pipeline.h"
 #include "issuing/Registration.h"
 #include "issuing/VelmarIssue.h"
@@ -614,4 +616,70 @@ TEST_F(PipelineTest, SeriesAndCustomisationNamesThatBecomePaths) {
     EXPECT_EQ(one("SELECT folio || '/' || exped FROM " + quoteIdentifier(t("dbseries")) + " WHERE serie = 'A'"),
               "2/1");
     EXPECT_EQ(one("SELECT count(*) FROM " + quoteIdentifier(t("dbseries"))), "6");
+}
+
+// A program folder restored for another user (or machine): the passwords it
+// holds were protected under that user's data key. Each is named so the
+// person can enter it again, and no ciphertext is ever sent as a password.
+TEST_F(PipelineTest, PasswordsOfAnotherDataKeyAreNamedAndNeverSent) {
+    class Recording : public ScriptedStamper {
+    public:
+        std::vector<std::string> passwords;
+        std::string consumeTimbres(const std::string& u, const std::string& p, const std::string& r,
+                                   const std::string& s, const std::string& c) override {
+            passwords.push_back(p);
+            return ScriptedStamper::consumeTimbres(u, p, r, s, c);
+        }
+    } stamping;
+    // The values as the other user's key left them.
+    const std::string ownConfig = std::getenv("XDG_CONFIG_HOME");
+    TempDir otherUser;
+    ::setenv("XDG_CONFIG_HOME", otherUser.path().c_str(), 1);
+    const std::string sealPass = DataProtect::protect(seal.password);
+    writeStampingAccount({"AAA010101AAA", "clave"});
+    const std::string foreignAccount = readFile(prog / "Timbrado.ini");
+    const std::string conn = protectConnectionPassword("Data Source=ventas;User Id=u;Password=odbc-clave");
+    ::setenv("XDG_CONFIG_HOME", ownConfig.c_str(), 1);
+    writeStampingAccount({"AAA010101AAA", "clave"});
+    const std::string ownAccount = readFile(prog / "Timbrado.ini");
+
+    struct Case {
+        const char* name;
+        bool foreignSeal, foreignAccount;
+        const char* named;
+    } cases[] = {
+        {"seal key", true, false, "la contraseña de la llave privada de la oficina MATRIZ"},
+        {"stamping account", false, true, "la contraseña de la cuenta de timbrado"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() + " SET pass = ?",
+                             {DbValue{c.foreignSeal ? sealPass : seal.password}});
+        writeFileAtomic(prog / "Timbrado.ini", c.foreignAccount ? foreignAccount : ownAccount);
+        prompter.shown.clear();
+        IssueResult r = issue("1", "A", stamping);
+        EXPECT_FALSE(r.stamped);
+        EXPECT_TRUE(stamping.passwords.empty());
+        bool named = false;
+        for (const std::string& m : prompter.messages()) {
+            named = named || m.find(c.named) != std::string::npos;
+            EXPECT_EQ(m.find(sealPass), std::string::npos) << m;
+        }
+        EXPECT_TRUE(named) << ::testing::PrintToString(prompter.messages());
+        EXPECT_EQ(nextFolio(*data, "MATRIZ", "A"), 1);  // nothing reserved is kept
+    }
+    // The ERP connection's password: refused by name, never handed to ODBC.
+    try {
+        restoreConnectionPassword(conn);
+        ADD_FAILURE() << "a password of another key was used";
+    } catch (const DataProtect::NotOpened& e) {
+        EXPECT_NE(std::string(e.what()).find("la contraseña de la conexión ODBC"), std::string::npos) << e.what();
+    }
+    // Entered again under this user's key: the invoice goes out.
+    writeFileAtomic(prog / "Timbrado.ini", ownAccount);
+    data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() + " SET pass = ?", {DbValue{DataProtect::protect(seal.password)}});
+    IssueResult r = issue("1", "A", stamping);
+    EXPECT_TRUE(r.registered) << r.failure;
+    ASSERT_EQ(stamping.passwords.size(), 1u);
+    EXPECT_EQ(stamping.passwords[0], "clave");
 }

@@ -168,6 +168,34 @@ TEST(StampSettings, AccountPasswordIsNotStoredInTheClear) {
     EXPECT_EQ(a.password, "s3cr3t-clave");
 }
 
+// Without a readable account file the person learns which file it is, not
+// only the service's "not a valid user"; nothing is asked of the service.
+TEST(StampSettings, MissingOrUnreadableAccountFileIsNamed) {
+    test::TempProgramFolder home;
+    const std::string file = (home / "Timbrado.ini").string();
+    const struct {
+        const char* name;
+        void (*lay)(const fs::path&);
+        const char* said;
+    } cases[] = {
+        {"missing", [](const fs::path&) {}, "falta el archivo"},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, "no es un archivo normal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(file);
+        c.lay(file);
+        try {
+            readStampingAccount();
+            ADD_FAILURE() << "an account was read";
+        } catch (const StampingError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(file), std::string::npos) << text;
+            EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        }
+    }
+}
+
 class StampRoadTest : public ::testing::Test {
 protected:
     test::TempProgramFolder home;

@@ -150,6 +150,8 @@ TEST_F(VistrelLibrary, FailuresLeaveTheEarlierPdfAndTheProgramFolderAlone) {
     const fs::path pdf = work / "anterior.pdf";
     travesa::writeFileAtomic(pdf, "%PDF-1.2 anterior");
     const fs::path good = writeXml(PrintCopyCfdi().toXml(), "bueno.xml");
+    const fs::path huge = writeXml(PrintCopyCfdi().toXml(), "enorme.xml");
+    fs::resize_file(huge, travesa::kXmlSizeLimit + 1);  // sparse: refused before it is read
     const struct {
         const char* name;
         std::string xml, pdf, personalizacion, rfc;
@@ -157,6 +159,7 @@ TEST_F(VistrelLibrary, FailuresLeaveTheEarlierPdfAndTheProgramFolderAlone) {
         const char* reason;
     } cases[] = {
         {"xml missing", (work / "falta.xml").string(), pdf.string(), "", "AAA010101AAA", 2, "No existe el archivo XML"},
+        {"oversize", huge.string(), pdf.string(), "", "R", 2, "es demasiado grande (más de 32 MB)"},
         {"malformed", writeXml("<cfdi:Comprobante><a>", "roto.xml").string(), pdf.string(), "", "R", 2, "no es un XML válido"},
         {"unstamped", writeXml(unstamped.toXml(), "sin.xml").string(), pdf.string(), "", "R", 2, "timbre fiscal"},
         {"no concepts", writeXml(noConcepts.toXml(), "vacio.xml").string(), pdf.string(), "", "R", 2, "no tiene conceptos"},

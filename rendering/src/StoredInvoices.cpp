@@ -106,7 +106,11 @@ fs::path archivoDeItem(const ViewerCompany& company, const std::string& item) {
 void renderizaCfd(const ViewerCompany& company, const fs::path& xml, XmlDocument& doc, const CadenaTimbreFn& cadena,
                   std::string& cadenaTimbre, const std::optional<FormatoPdf>& formato) {
     checkCompany(company);
-    const std::string text = readFile(xml);
+    // An oversize or odd file is refused before anything reads it whole.
+    ReadProblem why = ReadProblem::None;
+    const std::optional<std::string> read = readRegularFile(xml, kXmlSizeLimit, &why, Links::Follow);
+    if (!read) throw StoredInvoiceError(describeReadProblem(xml, why, kXmlSizeLimit));
+    const std::string& text = *read;
     cadenaTimbre = cadena(text);
     const fs::path bitmap = programPath("certikey") / ("CFD" + company.rfc + ".bmp");
     fs::create_directories(bitmap.parent_path());

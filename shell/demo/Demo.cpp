@@ -106,7 +106,8 @@ bool prepareDemo(const DemoInput& input, const Clock& clock, Prompter& prompter)
     wizard::prepareProgramFolder();
     if (!setUp(kDemoRfc, "Empresa de Demostración SA de CV", input.ventas, clock, prompter)) return false;
     if (!setUp(kDemoRfcSae, "Demostración SAE SA de CV", input.sae, clock, prompter)) return false;
-    if (readStampingAccount().user.empty()) writeStampingAccount({kDemoRfc, input.accountPassword});
+    if (!fs::exists(programFolder() / "Timbrado.ini") || readStampingAccount().user.empty())
+        writeStampingAccount({kDemoRfc, input.accountPassword});
     for (const char* rfc : {kDemoRfc, kDemoRfcSae})
         if (shell::readRegimen(rfc).empty()) shell::saveRegimen(rfc, "GENERAL DE LEY P. M.");
 

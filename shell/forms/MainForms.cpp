@@ -2,6 +2,10 @@
 
 #include <QApplication>
 
+#include "core/Constants.h"
+#include "core/IniFile.h"
+#include "core/ProgramFolder.h"
+#include "core/Prompter.h"
 #include "CatalogueForms.h"
 #include "FormRegistry.h"
 #include "TAboutMe_QXV.h"
@@ -107,6 +111,11 @@ void startTravesa() {
     // closing, never because its last visible window went away.
     QApplication::setQuitOnLastWindowClosed(false);
     registerForms();
+
+    // A settings file a damaged disk or a careless copy left unreadable is
+    // told about before anything reads it (it then reads as no settings).
+    for (const std::string& text : unreadableIniFiles(programFolder()))
+        defaultPrompter().message(TituloSistema, text, MsgIcon::Warning);
 
     GlobalForm<TForm6>::createKept()->show();
     // The chooser may ask something while it is made (no companies yet); when

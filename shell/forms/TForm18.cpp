@@ -110,6 +110,10 @@ void TForm18::FormCreate() {
     try {
         session_ = std::make_unique<Database>(companyDatabasePath());
         ensureCompanyList(*session_);
+    } catch (const DbDamaged&) {
+        session_.reset();
+        damaged_ = true;
+        ui::showStandardError(damagedDatabaseText());
     } catch (const std::exception& e) {
         session_.reset();
         if (!readOnly) ui::showStandardError(e.what());
@@ -124,13 +128,16 @@ void TForm18::cargaEmpresas() {
         try {
             for (const std::string& entry : companyEntries(*session_))
                 ComboBox1->addItem(QString::fromStdString(entry));
+        } catch (const DbDamaged&) {
+            damaged_ = true;
+            ui::showStandardError(damagedDatabaseText());
         } catch (const std::exception& e) {
             ui::showStandardError(e.what());
         }
     }
     ComboBox1->setCurrentIndex(0);
     fitEntries();
-    if (ComboBox1->count() <= 1)
+    if (ComboBox1->count() <= 1 && !damaged_)
         defaultPrompter().message(noCompanyCaption(), noCompanyText(), MsgIcon::Warning);
 }
 

@@ -52,6 +52,7 @@ private:
 
     QLabel* banner_ = nullptr;
     std::unique_ptr<Database> session_;  // the company list, open for the whole run
+    bool damaged_ = false;               // Travesa.db is damaged: restore, not the wizard
 };
 
 // Ends the program (the main loop returns). Tests replace it.

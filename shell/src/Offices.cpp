@@ -123,7 +123,13 @@ void Offices::load(const std::string& name, OfficeFields& f) {
             f.serieCer = st.text(5);
             f.sello = st.text(6);
             f.certi = st.text(7);
-            f.password = DataProtect::unprotect(st.text(8));
+            try {
+                f.password = DataProtect::unprotect(
+                    st.text(8), "la contraseña de la llave privada de la oficina " + name + " (archivos de sello)");
+            } catch (const DataProtect::NotOpened& e) {
+                f.password.clear();  // shown empty, to be typed again
+                prompter_.message(kCaptionReinicio, e.what(), MsgIcon::Warning);
+            }
             f.telefono = st.text(9);
             f.email = st.text(10);
             f.alias = st.text(11);

@@ -304,6 +304,25 @@ TEST_F(SettingsTest, ChangedRegimeGoesToTheFileAndTheDataModule) {
     EXPECT_EQ(disk(regimenFilePath()), before);
 }
 
+TEST_F(SettingsTest, RegimeFileThatIsAFolderIsToldInSpanishAndLeftAlone) {
+    std::filesystem::create_directory(regimenFilePath());
+    TData data(prompter);
+    data.claveEmpresa = kKey;
+    EXPECT_EQ(readRegimen(kKey), "");
+    for (int way = 0; way < 2; ++way) {
+        try {
+            if (way == 0) ensureRegimenFile(kKey);
+            else changeRegimen(data, "INTERESES");
+            ADD_FAILURE() << "saved";
+        } catch (const FileError& e) {
+            const std::string text = e.what();
+            EXPECT_EQ(text.rfind("No se pudo guardar el régimen fiscal", 0), 0u) << text;
+            EXPECT_NE(text.find("RegimenFiscal.ini\" no es un archivo normal"), std::string::npos) << text;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(regimenFilePath()));
+}
+
 // ---- mail account ----
 
 class MailTest : public SettingsTest {

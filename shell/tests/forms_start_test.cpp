@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdlib>
+
 #include "TForm14.h"
 #include "TForm2.h"
 #include "TForm6.h"
@@ -309,6 +311,54 @@ TEST_F(StartTest, ALongCompanyNameShowsWholeInTheChooser) {
     EXPECT_EQ(chooser()->BitBtn5->geometry().right(), combo->geometry().right());
 }
 
+// A damaged company database is told as such, with the way back (a restored
+// backup); the wizard, which would start the company over, is not suggested.
+TEST_F(StartTest, DamagedDatabaseSuggestsTheBackupNotTheWizard) {
+    addCompany(kRfc, "Comercial Uno", {"A"});
+    {
+        Database db(companyDatabasePath());  // rows enough that cutting the file loses pages
+        db.exec("CREATE TABLE relleno (x TEXT)");
+        for (int i = 0; i < 200; ++i) db.exec("INSERT INTO relleno VALUES (?)", {std::string(1000, 'r')});
+    }
+    const std::string whole = readFile(companyDatabasePath());
+    for (const std::string& bad : {whole.substr(0, 4096), std::string(8192, 'x')}) {
+        SCOPED_TRACE(bad.size());
+        writeFileAtomic(companyDatabasePath(), bad);
+        prompter.shown.clear();
+        startToChooser();
+        const auto shown = prompter.messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], damagedDatabaseText());
+        EXPECT_NE(shown[0].find("Respalvo"), std::string::npos);
+        EXPECT_EQ(chooser()->ComboBox1->count(), 1);
+        stopTravesa();
+    }
+    EXPECT_EQ(readFile(companyDatabasePath()), std::string(8192, 'x'));  // never rewritten
+}
+
+// A folder restored for another user: the stamping account's password was
+// protected under that user's data key. The chooser names the password to
+// enter again and asks the service nothing with the ciphertext.
+TEST_F(StartTest, StampingPasswordOfAnotherDataKeyIsNamedAndNotSent) {
+    const std::string ownConfig = std::getenv("XDG_CONFIG_HOME");
+    TempDir otherUser;
+    ::setenv("XDG_CONFIG_HOME", otherUser.path().c_str(), 1);
+    writeStampingAccount({"QXV010101000", "clave-de-prueba"});
+    ::setenv("XDG_CONFIG_HOME", ownConfig.c_str(), 1);
+    addCompany(kRfc, "Comercial Uno", {"A"});
+    saveRegimen(kRfc, "ARRENDAMIENTO");
+    stamping.replies["A"] = "101 - 25 / 100";
+    startToChooser();
+    choose("AAA010101AAA->Comercial Uno");
+    chooser()->BitBtn1->click();
+    EXPECT_TRUE(stamping.calls.empty());
+    bool named = false;
+    for (const std::string& m : prompter.messages())
+        named = named || m.find("la contraseña de la cuenta de timbrado") != std::string::npos;
+    EXPECT_TRUE(named) << ::testing::PrintToString(prompter.messages());
+    EXPECT_NE(bar(), nullptr);  // invoicing goes on; stamping waits for the password
+}
+
 TEST_F(StartTest, SalirEndsTheProgram) {
     addCompany(kRfc, "Comercial Uno", {"A"});
     startToChooser();
@@ -458,7 +508,8 @@ TEST_F(StartTest, CompanyTablesThatCannotBeOpenedEndTheProgram) {
     writeFileAtomic(home / "db/Travesa.db", std::string(4096, 'x'));
     choose("AAA010101AAA->Comercial Uno");
     chooser()->BitBtn1->click();
-    EXPECT_TRUE(prompter.showed("Problemas con las base de datos, reinicie su computador"));
+    // Damaged, not merely busy: the person is sent to the backup, not to a restart.
+    EXPECT_TRUE(prompter.showed(damagedDatabaseText()));
     EXPECT_EQ(ended, 1);
     EXPECT_TRUE(stamping.calls.empty());
     EXPECT_EQ(bar(), nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // Runs an outside program for a test (zbarimg, openssl, a test host), without
 // a shell, and collects its exit status and output.
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,21 @@ struct ProgramRun {
 // child's environment (e.g. TRAVESA_HOME, LD_LIBRARY_PATH).
 ProgramRun runProgram(const std::vector<std::string>& argv,
                       const std::vector<std::string>& unsetEnv = {});
+
+// A program watched while it runs (runProgramWatched).
+struct WatchedRun {
+    bool seen = false;    // `until` appeared in its standard error
+    bool ended = false;   // it ended by itself before being stopped
+    int exitCode = -1;    // when it ended: its status (-1: by a signal)
+    std::string out;
+    std::string err;
+};
+
+// Runs a program until `until` appears in its standard error, it ends, or
+// `limit` passes; a program still running then is killed. `limit` only
+// catches a hang: a program that answers returns as soon as it does.
+WatchedRun runProgramWatched(const std::vector<std::string>& argv, const std::string& until,
+                             std::chrono::milliseconds limit);
 
 // The raw bytes of the one QR Code symbol in an image, read with
 // `zbarimg -q --raw -Sbinary`; nullopt when none is found.

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <cstdio>
+
 #include "core/Constants.h"
 
 
@@ -63,6 +65,13 @@ QMessageBox::Icon qtIcon(MsgIcon icon) {
 }  // namespace
 
 void QtPrompter::message(const std::string& caption, const std::string& text, MsgIcon icon) {
+    // Warnings and errors also go to the standard error, so a run nobody
+    // watches (a service session, a log) keeps what went wrong. Messages
+    // never carry a secret.
+    if (icon == MsgIcon::Warning || icon == MsgIcon::Error) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        std::fflush(stderr);
+    }
     runBox(qtIcon(icon), q(caption), q(text), QMessageBox::Ok);
 }
 

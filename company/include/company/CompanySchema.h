@@ -103,6 +103,9 @@ std::string tableName(const TableDef& def, std::string_view key, int month = 0, 
 
 // db/Travesa.db in the program folder.
 std::filesystem::path companyDatabasePath();
+// What the person is told when that file is damaged or is not a database:
+// setting the company up again would not mend it, a restored backup does.
+std::string damagedDatabaseText();
 
 // ---- creation ----
 

@@ -21,6 +21,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The file is not a database or its contents are damaged (SQLite's
+// SQLITE_CORRUPT or SQLITE_NOTADB): only a restored copy mends it.
+class DbDamaged : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // NULL, integer, double or UTF-8 text.
 using DbValue = std::variant<std::monostate, int64_t, double, std::string>;
 

@@ -38,10 +38,29 @@ bool writeFileExclusive(const std::filesystem::path& path, std::string_view data
 std::filesystem::path writeFileNewName(const std::filesystem::path& folder, const std::string& name,
                                        std::string_view data);
 
-// The bytes of a regular file, opened without following a link and without
-// waiting on a pipe; nullopt when it is missing, a link, not a regular file
-// or unreadable.
-std::optional<std::string> readRegularFile(const std::filesystem::path& path);
+// Why readRegularFile gave nothing.
+enum class ReadProblem { None, Missing, Link, NotAFile, TooLarge, Unreadable };
+
+// No limit on the size read.
+inline constexpr size_t kNoSizeLimit = static_cast<size_t>(-1);
+// Limits for what the suite reads from its program folder: settings files,
+// and one XML document such as a CFDI (the largest real ones are a few
+// megabytes; a far larger one would take minutes and gigabytes to render).
+inline constexpr size_t kIniSizeLimit = size_t{4} << 20;
+inline constexpr size_t kXmlSizeLimit = size_t{32} << 20;
+
+enum class Links { Refuse, Follow };
+
+// The bytes of a regular file, opened without following a link (unless
+// `links` is Follow: then what the link names must be a regular file) and
+// without waiting on a pipe; nullopt when it is missing, a link, not a
+// regular file, larger than `maxBytes` or unreadable, with the reason in
+// `why` when given.
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, size_t maxBytes = kNoSizeLimit,
+                                           ReadProblem* why = nullptr, Links links = Links::Refuse);
+
+// A Spanish sentence naming the file and saying why it could not be read.
+std::string describeReadProblem(const std::filesystem::path& path, ReadProblem why, size_t maxBytes = kNoSizeLimit);
 
 // Throws FileError when the file cannot be read.
 std::string readFile(const std::filesystem::path& path);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "core/FileIO.h"
+
 namespace travesa {
 
 class IniFile {
@@ -46,6 +48,11 @@ public:
     // Re-reads the file from disk (another program may have changed it).
     void reload();
 
+    // Why a file that exists could not be read the last time (a folder, a
+    // pipe, a link, too large...), as a Spanish sentence naming it; empty
+    // when it was read or is missing.
+    std::string problem() const;
+
 private:
     struct Line {
         std::string text;     // the raw line, kept for comments and blanks
@@ -64,13 +71,20 @@ private:
     void loadForWrite();   // the same, but a file that exists and cannot be read is an error
     void refresh() const;  // load() when the file on disk changed
     void parse(std::string content) const;
+    std::string readDisk() const;  // the bytes on disk; notes problem_
 
     std::filesystem::path path_;
     // Reads notice a file changed by another program or another IniFile
     // object by comparing the bytes on disk with those last parsed.
     mutable std::vector<Section> sections_;
     mutable std::string raw_;
+    mutable ReadProblem problem_ = ReadProblem::None;
     mutable bool bom_ = false;  // the file started with a UTF-8 signature; kept on write
 };
+
+// One sentence for each settings file ("*.ini", any letter case) directly in
+// `folder` that is there but cannot be read (a folder, a pipe, a link, too
+// large), so the person learns why its settings are not used.
+std::vector<std::string> unreadableIniFiles(const std::filesystem::path& folder);
 
 }  // namespace travesa

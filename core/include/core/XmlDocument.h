@@ -74,6 +74,10 @@ private:
     _xmlNode* node_ = nullptr;
 };
 
+// The bytes of an XML file: a regular file (a link may name one) of at most
+// kXmlSizeLimit bytes. Throws XmlError saying why otherwise.
+std::string readXmlFile(const std::filesystem::path& path);
+
 class XmlDocument {
 public:
     XmlDocument() = default;

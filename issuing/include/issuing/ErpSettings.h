@@ -68,8 +68,9 @@ std::vector<ConnectionItem> parseConnectionString(std::string_view text);
 std::string connectionValue(std::string_view text, std::string_view key);
 
 // The text with its Password value protected for the current user (Base64),
-// or given back; an item that does not unprotect is used as it stands. Other
-// items are kept exactly as written.
+// or given back; an item kept in the clear is used as it stands, one of ours
+// that does not open throws DataProtect::NotOpened. Other items are kept
+// exactly as written.
 std::string protectConnectionPassword(std::string_view text);
 std::string restoreConnectionPassword(std::string_view text);
 

@@ -29,6 +29,8 @@ struct StampingAccount {
     std::string user;
     std::string password;
 };
+// Throws StampingError when the file is missing or cannot be read, and
+// DataProtect::NotOpened when the password was protected under another key.
 StampingAccount readStampingAccount();
 void writeStampingAccount(const StampingAccount& account);
 

@@ -1,9 +1,13 @@
 // The library's two exports around one rendering: no exception leaves them.
 #include "vistrel.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <exception>
 #include <string>
 
+#include "core/FileIO.h"
 #include "render/CFDViewer.h"
 
 namespace {
@@ -18,6 +22,13 @@ extern "C" int32_t generaPDF(const char* exePath, const char* xmlPath, const cha
                              const char* nombrePersonalizacion, const char* rfcEmpresa) {
     try {
         lastError.clear();
+        // A document far larger than any real CFDI would take minutes and
+        // gigabytes to lay out: refused before it is read.
+        struct stat st {};
+        if (xmlPath && ::stat(xmlPath, &st) == 0 && static_cast<uintmax_t>(st.st_size) > travesa::kXmlSizeLimit) {
+            lastError = travesa::describeReadProblem(xmlPath, travesa::ReadProblem::TooLarge, travesa::kXmlSizeLimit);
+            return VISTREL_FAILED;
+        }
         vistrel::TVars::setExePath(text(exePath));
         vistrel::TCFDViewer viewer;
         viewer.exePath = text(exePath);
