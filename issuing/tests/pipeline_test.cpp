@@ -303,10 +303,25 @@ TEST_F(PipelineTest, FailuresAsATable) {
          false, 0, "No se puede facturar: TipoCambio «diecinueve» no es válido", 1},
         {"NoMoneda", {}, [](VelmarSale& s) { s.comprobante.setMoneda(""); }, false, false, 0,
          "No se puede facturar: moneda «» no es válido", 1},
+        // Named after a UUID registered for its folio (the folio counter was
+        // set back meanwhile): the names are looked up, the folder is never listed.
         {"StampedFileOnDisk",
          [this] {
              fs::create_directories(prog / "xmlexped/AAA010101AAA");
              writeFileAtomic(prog / "xmlexped/AAA010101AAA" / ("A1-" + kUuid + ".xml"), "<x/>");
+             std::string columns = "serie, folio, uuid", values = "'A', '1', '" + kUuid + "'";
+             auto st = data->KORVIDB().prepare("PRAGMA table_info(" + quoteIdentifier(t("CFD_Reports")) + ")");
+             while (st.step()) {
+                 const std::string column = st.text(1);
+                 if (st.integer(3) == 0 || column == "serie" || column == "folio" || column == "uuid") continue;
+                 columns += ", " + quoteIdentifier(column);
+                 values += ", 0";
+             }
+             // Only the folio and its UUID matter here.
+             data->KORVIDB().exec("PRAGMA ignore_check_constraints = ON");
+             data->KORVIDB().exec("INSERT INTO " + quoteIdentifier(t("CFD_Reports")) + " (" + columns +
+                                  ") VALUES (" + values + ")");
+             data->KORVIDB().exec("PRAGMA ignore_check_constraints = OFF");
          },
          {}, false, false, 0, "No se puede facturar: ya existe un comprobante timbrado", 1},
         {"StampedFirstNameOnDisk",

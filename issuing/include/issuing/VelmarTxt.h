@@ -132,6 +132,9 @@ public:
     EmisorTxt* emisor = nullptr;
     // Starts (true) or stops (false) the main bar's poll.
     std::function<void(bool)> timer;
+    // Told just before a file is filed; empty in the program (the kill tests
+    // end the process there).
+    std::function<void()> alArchivar;
 
     std::string rutaOrigen;             // Edit1, the source folder
     bool facturacionAutomatica = false; // CheckBox1 "Activar facturación automática"
@@ -175,6 +178,8 @@ public:
     std::filesystem::path carpeta(const char* nombre) const;  // <exe>/<nombre>
 
 private:
+    void archiva(const char* destino, const std::string& nombre);
+    bool yaArchivado(const std::string& nombre);
     bool stopPedido_ = false;
     bool archivado_ = false;  // the file in hand has its copy in excepciones
     Prompter& prompter_;
