@@ -264,7 +264,8 @@ bool EmisorTxtSae::emite(const fs::path&, const std::string& nombre, const std::
             {facturaaTable().component, {{"empresa", data_.claveEmpresa}, {"idventa", idVentaTxt(contenido)}}});
 
         CfdTicketPrinter ticket(p);
-        IssueServices s{stamping_, kodrixBarcodeWriter(), renderer_, printer_ ? *printer_ : ticket, p, clock_, {}, {}};
+        IssueServices s{stamping_, kodrixBarcodeWriter(), renderer_, printer_ ? *printer_ : ticket, p, clock_, {}, {},
+                        watch};
         ultimo_ = issueSae(data_, v, s);
         if (!ultimo_.registered && notas.size() == antes)
             notas.push_back(ultimo_.failure.empty() ? "No se pudo facturar la venta " + trim(reg.idVenta)

@@ -103,6 +103,8 @@ public:
     // is generated, and when it is printed (ticket or PDF).
     bool alertaGeneracion = false;
     bool alertaImpresion = false;
+    // Told of each step of the issue; empty in the program (the kill tests).
+    std::function<void(IssueStep)> watch;
     const IssueResult& ultimo() const { return ultimo_; }
 
 private:
