@@ -96,11 +96,9 @@ std::string backupFolderName(const DateTime& day) {
 }
 
 Respaldo::Respaldo(Prompter& prompter, const Clock& clock, fs::path programFolder)
-    : prompter_(prompter), clock_(clock), folder_(std::move(programFolder)), processes_(runningPrograms) {}
+    : prompter_(prompter), clock_(clock), folder_(std::move(programFolder)) {}
 
 std::string Respaldo::caption() { return std::string("Respaldo ") + NombreProducto; }
-
-bool Respaldo::mainProgramRunning() const { return mainProgramIn(processes_()); }
 
 void Respaldo::line(const std::string& text) {
     if (log_) log_(text);
@@ -120,16 +118,18 @@ void Respaldo::failWith(const std::string& cause) {
 
 // The first steps of both actions: the running-program check, the folder,
 // and the lock, held until the action ends so the main program cannot start
-// midway (the check runs again once the lock is held).
+// midway. The main program holds the same lock for its whole run, so only a
+// program on this folder refuses an action; one of the same name on another
+// folder, or of another user, does not.
 Outcome Respaldo::begin(const char* refusedEnd, ProgramLock& lock, std::optional<std::string>& picked) {
     const std::string refused = std::string("Error: Debe cerrar ") + NombreProducto + refusedEnd;
-    if (mainProgramRunning() || ProgramLock::isHeld(folder_)) {
+    if (ProgramLock::isHeld(folder_)) {
         warn(refused);
         return Outcome::Refused;
     }
     picked = prompter_.chooseFolder("Respaldo", {});
     if (!picked || picked->empty()) return Outcome::Cancelled;
-    if (!lock.tryLock() || mainProgramRunning()) {
+    if (!lock.tryLock()) {
         warn(refused);
         return Outcome::Refused;
     }

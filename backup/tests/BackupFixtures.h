@@ -81,15 +81,4 @@ inline std::string entry(const std::string& dir, const std::string& name, const 
            data;
 }
 
-// The processes that the check sees, less every main program that this test
-// did not start itself (`ours`): other tests start fake ones in parallel,
-// and another session may run the real one.
-inline Respaldo::ProcessList processesOf(std::shared_ptr<std::set<int>> ours = std::make_shared<std::set<int>>()) {
-    return [ours] {
-        auto list = runningPrograms();
-        std::erase_if(list, [&](const RunningProgram& p) { return mainProgramIn({p}) && !ours->count(p.pid); });
-        return list;
-    };
-}
-
 }  // namespace travesa::backup::test

@@ -41,7 +41,6 @@ struct Window {
     Window() {
         travesa::test::qtApp();
         form = std::make_unique<TForm1>(prompter, clock);
-        form->engine().setProcessList(processesOf());
     }
     template <class T>
     T* find(const char* name) {

@@ -44,7 +44,6 @@ struct Tool {
     Tool() {
         engine.setLog([this](const std::string& l) { log.push_back(l); });
         engine.setFolderText([this](const std::string& l) { folderText = l; });
-        engine.setProcessList(processesOf());
     }
     Outcome crear(const fs::path& picked) {
         log.clear();
@@ -259,30 +258,16 @@ private:
     pid_t pid_ = -1;
 };
 
-TEST(RespaldoRunningCheck, BothActionsAreRefusedWhileTheMainProgramRunsAndAllowedAfter) {
+TEST(RespaldoRunningCheck, AProgramOfTheSameNameOnAnotherFolderRefusesNothing) {
     Tool tool;
     TempDir bin, out;
-    FakeMainProgram running(bin.path());
-    ASSERT_GT(running.pid(), 0);
-    tool.engine.setProcessList(processesOf(std::make_shared<std::set<int>>(std::set<int>{running.pid()})));
-    EXPECT_EQ(GetWindowProcessExeName(running.pid()), "Travesa");
-
-    EXPECT_EQ(tool.engine.crear(), Outcome::Refused);
-    EXPECT_EQ(tool.engine.restaurar(), Outcome::Refused);
-    EXPECT_THAT(tool.prompter.messages(), ElementsAre("Error: Debe cerrar Travesa para crear un respaldo.",
-                                                      "Error: Debe cerrar Travesa para restaurar los datos."));
-    for (const auto& s : tool.prompter.shown) {
-        EXPECT_EQ(s.kind, travesa::test::Shown::Kind::Message) << "no folder is asked for";
-        EXPECT_EQ(s.caption, "Respaldo Travesa");
-        EXPECT_EQ(s.icon, MsgIcon::Warning);
-    }
-    EXPECT_THAT(tool.log, ElementsAre("Error: Debe cerrar Travesa para crear un respaldo.",
-                                      "Error: Debe cerrar Travesa para restaurar los datos."));
-
-    running.end();
-    tool.prompter.shown.clear();
+    FakeMainProgram elsewhere(bin.path());
+    ASSERT_GT(elsewhere.pid(), 0);
+    ASSERT_EQ(GetWindowProcessExeName(elsewhere.pid()), "Travesa");
+    // Only the lock of this program folder refuses (RespaldoLock below).
     EXPECT_EQ(tool.crear(out.path()), Outcome::Done);
     EXPECT_EQ(tool.restaurar(out / "RESPALDO_1_1_2015"), Outcome::Done);
+    EXPECT_TRUE(tool.prompter.messages().empty());
 }
 
 TEST(RespaldoRunningCheck, NamesAreComparedWithoutLetterCase) {

@@ -213,6 +213,9 @@ constexpr FieldDef kPendientes[] = {
     {"addenda", FT::String, 1000000, O},
     {"cierre", FT::String, 1000, O},
     {"registro", FT::String, 10000000, O},
+    // The output the issue still owes: "T" a ticket, "P" + the layout
+    // customisation a PDF.
+    {"salida", FT::String, 4096, O},
 };
 
 constexpr FieldDef kSaeCtr[] = {

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "core/Constants.h"
+#include "core/FileIO.h"
 #include "core/ProgramFolder.h"
 #include "company/UpdateCheck.h"
 
@@ -294,7 +295,19 @@ bool TData::openEmpresa(std::string_view rfc) {
     carpetaEmpresa = (exe / "db" / claveEmpresa).string();
     makeFolder(carpetaEmpresa);
     createInstalmentTables(claveEmpresa, carpetaEmpresa);
+    sweepTemporaries();
     return true;
+}
+
+void TData::sweepTemporaries() const {
+    const fs::path exe = programFolder();
+    // The SQL Server road files under the issuer's RFC, the SAE road under the key.
+    for (const std::string& owner : {claveEmpresa, emisor.rfc}) {
+        if (!isPlainSegment(owner)) continue;
+        for (const char* area : {"xmlexped", "pdfexped", "xmlImpresion"})
+            sweepWriterTemporaries(exe / area / owner, runStart());
+    }
+    sweepWriterTemporaries(exe / "certikey", runStart());
 }
 
 void TData::loadEmisor() {

@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "core/Constants.h"
+#include "core/FileIO.h"
+#include "core/ProgramFolder.h"
 #include "data_fixture.h"
 
 namespace fs = std::filesystem;
@@ -302,4 +304,29 @@ TEST_F(DataTest, SharedTablesAreSeenByEveryCompany) {
     EXPECT_EQ(data.Clientes.name, "dbclientes");
     EXPECT_EQ(count(data.KORVIDB(), "dbclientes"), 1);
     EXPECT_TRUE(data.KORVIDB().tableExists("BBB010101BBBdbseries"));
+}
+
+// A run that ended mid-write leaves the writers' temporary files; the next
+// opening of the company removes them from its own output folders and
+// certikey, and nothing else.
+TEST_F(DataTest, OpeningSweepsTheTemporariesOfARunThatEnded) {
+    registerCo("AAA010101AAA", "Mi Empresa");
+    const fs::path root = programFolder();
+    const std::vector<fs::path> swept = {root / "xmlexped/AAA010101AAA/.A1-x.xml.tmpAb12Z9",
+                                         root / "pdfexped/AAA010101AAA/.A1-x.pdf.tmp0a1b2c",
+                                         root / "xmlImpresion/AAA010101AAA/.A1-x.xml.tmpZZZZZZ",
+                                         root / "certikey/.CFDAAA010101AAA.bmp.tmpq1w2e3"};
+    const std::vector<fs::path> kept = {root / "xmlexped/AAA010101AAA/A1-x.xml",
+                                        root / "xmlexped/OTRA/.A1-x.xml.tmpAb12Z9",
+                                        root / "certikey/.datakey.Ab12Z9", root / "db/.Travesa.db.tmpAb12Z9"};
+    for (const auto& list : {swept, kept})
+        for (const fs::path& p : list) {
+            fs::create_directories(p.parent_path());
+            std::ofstream(p) << "medio";
+        }
+    markRunStart();  // the next run of the program starts
+    TData data(prompter, clock);
+    ASSERT_TRUE(data.openEmpresa("AAA010101AAA"));
+    for (const fs::path& p : swept) EXPECT_FALSE(fs::exists(p)) << p;
+    for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
 }

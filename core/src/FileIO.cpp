@@ -1,8 +1,10 @@
 #include "core/FileIO.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,15 +184,107 @@ bool writeFileExclusive(const fs::path& path, std::string_view data, unsigned mo
     return true;
 }
 
-fs::path writeFileNewName(const fs::path& folder, const std::string& name, std::string_view data) {
+namespace {
+
+// The names writeFileNewName tries in turn for `name`.
+fs::path newNameCandidate(const fs::path& folder, const std::string& name, int n) {
     const fs::path plain(name);
-    const std::string stem = plain.stem().string(), ext = plain.extension().string();
+    return folder / (n == 1 ? name : plain.stem().string() + "-" + std::to_string(n) + plain.extension().string());
+}
+
+}  // namespace
+
+fs::path writeFileNewName(const fs::path& folder, const std::string& name, std::string_view data) {
     for (int n = 1; n <= 100000; ++n) {
-        const fs::path target = folder / (n == 1 ? name : stem + "-" + std::to_string(n) + ext);
+        const fs::path target = newNameCandidate(folder, name, n);
         if (writeFileExclusive(target, data)) return target;
     }
     throw FileError(describe("Cannot write", folder / name, EEXIST));
 }
+
+fs::path moveFileNewName(const fs::path& from, const fs::path& folder, const std::string& name,
+                         std::string_view data) {
+    for (int n = 1; n <= 100000; ++n) {
+        const fs::path target = newNameCandidate(folder, name, n);
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            syncFolder(target);
+            syncFolder(from);
+            return target;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS)
+            throw FileError(describe("Cannot move", from, errno));
+        // Another file system (or one without a no-replace rename): a whole
+        // copy first, the source removed after.
+        const fs::path filed = writeFileNewName(folder, name, data);
+        if (::unlink(from.c_str()) != 0 && errno != ENOENT) throw FileError(describe("Cannot remove", from, errno));
+        syncFolder(from);
+        return filed;
+    }
+    throw FileError(describe("Cannot write", folder / name, EEXIST));
+}
+
+std::optional<fs::path> filedCopyOf(const fs::path& folder, const std::string& name, std::string_view data) {
+    for (int n = 1; n <= 100000; ++n) {
+        const fs::path candidate = newNameCandidate(folder, name, n);
+        std::optional<std::string> text = readRegularFile(candidate);
+        if (!text) {
+            std::error_code ec;
+            // Names are taken in turn: the first free one ends the search.
+            if (!fs::exists(fs::symlink_status(candidate, ec))) return std::nullopt;
+            continue;
+        }
+        if (*text == data) return candidate;
+    }
+    return std::nullopt;
+}
+
+bool sameFileSystem(const fs::path& a, const fs::path& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
+bool isWriterTemporary(const std::string& n) {
+    // "." + a name + ".tmp" + the six characters mkostemp fills in.
+    constexpr size_t kSuffix = 4 + 6;
+    if (n.size() < 2 + kSuffix || n[0] != '.') return false;
+    const size_t at = n.size() - kSuffix;
+    if (n.compare(at, 4, ".tmp") != 0) return false;
+    for (size_t i = at + 4; i < n.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(n[i]))) return false;
+    return true;
+}
+
+int sweepWriterTemporaries(const fs::path& folder, fs::file_time_type before) {
+    int removed = 0;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (!isWriterTemporary(it->path().filename().string())) continue;
+        std::error_code fec;
+        if (!fs::is_regular_file(it->symlink_status(fec)) || fec) continue;
+        const auto changed = fs::last_write_time(it->path(), fec);
+        if (fec || changed >= before) continue;
+        if (fs::remove(it->path(), fec)) ++removed;
+    }
+    return removed;
+}
+
+namespace {
+
+fs::file_time_type& runStartRef() {
+    static fs::file_time_type start = fs::file_time_type::clock::now();
+    return start;
+}
+// Taken when the library is loaded, so the moment is never later than the
+// program's first write.
+[[maybe_unused]] const bool runStartTaken = (runStartRef(), true);
+
+}  // namespace
+
+fs::file_time_type runStart() { return runStartRef(); }
+
+void markRunStart() { runStartRef() = fs::file_time_type::clock::now(); }
 
 std::optional<std::string> readRegularFile(const fs::path& path, size_t maxBytes, ReadProblem* why, Links links) {
     ReadProblem problem = ReadProblem::None;

@@ -131,3 +131,59 @@ TEST(FileIO, RelativePathWritesInTheCurrentFolder) {
     fs::current_path(old);
     EXPECT_EQ(readFile(dir / "plain.txt"), "here");
 }
+
+TEST(FileIO, AMovedFileIsFiledUnderAFreeNameAndGoneFromItsFolder) {
+    test::TempDir from, to;
+    writeFileAtomic(to / "GENERAR1.txt", "earlier");
+    writeFileAtomic(from / "GENERAR1.txt", "venta 1");
+    EXPECT_EQ(moveFileNewName(from / "GENERAR1.txt", to.path(), "GENERAR1.txt", "venta 1"), to / "GENERAR1-2.txt");
+    EXPECT_FALSE(fs::exists(from / "GENERAR1.txt"));
+    EXPECT_EQ(readFile(to / "GENERAR1.txt"), "earlier");
+    EXPECT_EQ(readFile(to / "GENERAR1-2.txt"), "venta 1");
+    EXPECT_EQ(filedCopyOf(to.path(), "GENERAR1.txt", "venta 1"), to / "GENERAR1-2.txt");
+    EXPECT_EQ(filedCopyOf(to.path(), "GENERAR1.txt", "otra venta"), std::nullopt);
+    // A folder that cannot take it leaves the source where it was.
+    writeFileAtomic(from / "GENERAR2.txt", "venta 2");
+    EXPECT_THROW(moveFileNewName(from / "GENERAR2.txt", to / "missing", "GENERAR2.txt", "venta 2"), FileError);
+    EXPECT_EQ(readFile(from / "GENERAR2.txt"), "venta 2");
+}
+
+TEST(FileIO, AMoveToAnotherFileSystemCopiesWholeThenRemoves) {
+    const fs::path shm = "/dev/shm";
+    test::TempDir to;
+    if (!fs::is_directory(shm) || sameFileSystem(shm, to.path())) GTEST_SKIP() << "no second file system";
+    const fs::path source = shm / ("travesa-move-" + std::to_string(::getpid()) + ".txt");
+    writeFileAtomic(source, "venta 3");
+    EXPECT_EQ(moveFileNewName(source, to.path(), "GENERAR3.txt", "venta 3"), to / "GENERAR3.txt");
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_EQ(readFile(to / "GENERAR3.txt"), "venta 3");
+}
+
+TEST(FileIO, OnlyTheWritersOwnOlderTemporariesAreSwept) {
+    test::TempDir dir;
+    writeFileAtomic(dir / "A1.xml", "kept");
+    const std::vector<std::string> temporaries = {".A1.xml.tmpAb12Z9", ".A1-x.pdf.tmp000000"};
+    const std::vector<std::string> others = {"A1.xml.tmpAb12Z9", ".A1.xml.tmp", ".A1.xml.tmpAb12Z", ".A1.xml.tmpAb-2Z9",
+                                             ".Respalvo-0123456789ab.tmp", ".datakey.Ab12Z9", ".tmpAb12Z9"};
+    for (const auto& n : temporaries) {
+        EXPECT_TRUE(isWriterTemporary(n)) << n;
+        writeFileAtomic(dir / n, "half");
+    }
+    for (const auto& n : others) {
+        EXPECT_FALSE(isWriterTemporary(n)) << n;
+        writeFileAtomic(dir / n, "other");
+    }
+    fs::create_directories(dir / ".sub.tmpAb12Z9");  // a folder is never removed
+    // A temporary newer than the moment given is a live write: kept.
+    EXPECT_EQ(sweepWriterTemporaries(dir.path(), fs::file_time_type::min()), 0);
+    const auto later = fs::file_time_type::clock::now() + std::chrono::seconds(1);
+    EXPECT_EQ(sweepWriterTemporaries(dir.path(), later), 2);
+    for (const auto& n : temporaries) EXPECT_FALSE(fs::exists(dir / n)) << n;
+    for (const auto& n : others) EXPECT_TRUE(fs::exists(dir / n)) << n;
+    EXPECT_TRUE(fs::exists(dir / "A1.xml"));
+    EXPECT_TRUE(fs::is_directory(dir / ".sub.tmpAb12Z9"));
+    // The run's start moves when the program takes its folder.
+    const auto before = runStart();
+    markRunStart();
+    EXPECT_GE(runStart(), before);
+}

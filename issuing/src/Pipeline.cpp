@@ -1,6 +1,7 @@
 #include "issuing/Pipeline.h"
 
 #include "issuing/Booking.h"
+#include "issuing/Output.h"
 
 #include <atomic>
 #include <charconv>
@@ -157,19 +158,31 @@ std::string storedSerie(TData& data, const std::string& office, const std::strin
     return st.step() ? st.text(0) : serie;
 }
 
-// A stamped document for that serie and folio already on disk.
-std::optional<fs::path> stampedOnDisk(const fs::path& first, const std::string& folder,
+// The stamped file of a serie and folio under a final name, found through
+// the UUIDs registered for it (only those names are looked up, so the cost
+// does not grow with the folder), and its UUID.
+std::optional<std::pair<fs::path, std::string>> namedStamp(TData& data, const std::string& folder,
+                                                           const std::string& serie, int64_t folio) {
+    const TableRef reports = data.table("CFD_Reports");
+    auto st = data.KORVIDB().prepare("SELECT serie, uuid FROM " + reports.quoted() + " WHERE folio = ?");
+    st.bind(1, std::to_string(folio));
+    while (st.step()) {
+        const std::string uuid = st.text(1);
+        if (st.text(0) != serie || !isValidUuid(uuid)) continue;
+        const fs::path named = finalPath("xmlexped", folder, serie, folio, uuid, ".xml");
+        std::error_code ec;
+        if (fs::exists(named, ec)) return std::make_pair(named, uuid);
+    }
+    return std::nullopt;
+}
+
+// A stamped document for that serie and folio already on disk, under its
+// first name or a final one.
+std::optional<fs::path> stampedOnDisk(TData& data, const fs::path& first, const std::string& folder,
                                       const std::string& serie, int64_t folio) {
     if (auto text = tryReadFile(first); text && text->find("TimbreFiscalDigital") != std::string::npos)
         return first;
-    const std::string prefix = serie + std::to_string(folio) + "-";
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(programFolder() / "xmlexped" / folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0 && entry.path().extension() == ".xml" &&
-            isValidUuid(name.substr(prefix.size(), name.size() - prefix.size() - 4)))
-            return entry.path();
-    }
+    if (auto named = namedStamp(data, folder, serie, folio)) return named->first;
     return std::nullopt;
 }
 
@@ -185,6 +198,30 @@ enum PendingState : int64_t {
 
 std::string pendingTable(TData& data) {
     return quoteIdentifier(tableName(pendingIssueTable(), data.claveEmpresa, 0, 0));
+}
+
+// The record table as this program writes it, also where an older program
+// made it without the output column.
+void ensurePendingTable(TData& data) {
+    Database& db = data.KORVIDB();
+    static std::set<std::string> ready;
+    const std::string mark = db.path().string() + "|" + data.claveEmpresa;
+    if (ready.count(mark)) return;
+    ensureTable(db, pendingIssueTable(), data.claveEmpresa, 0, 0);
+    bool hasSalida = false;
+    auto st = db.prepare("PRAGMA table_info(" + pendingTable(data) + ")");
+    while (st.step()) hasSalida |= iequals(st.text(1), "salida");
+    if (!hasSalida) db.exec("ALTER TABLE " + pendingTable(data) + " ADD COLUMN salida TEXT");
+    ready.insert(mark);
+}
+
+// The output a run owes, as its record keeps it.
+std::string outputOwed(const IssueRequest& r) { return r.ticket.always ? "T" : "P" + r.personalizacion; }
+
+// A PDF written through a temporary file is whole once it has its name.
+bool pdfPresent(const fs::path& pdf) {
+    const auto text = tryReadFile(pdf);
+    return text && text->rfind("%PDF-", 0) == 0;
 }
 
 // Registration rows as text: tokens "<tag><length>:<bytes>".
@@ -382,8 +419,54 @@ struct PendingIssue {
     int64_t id = 0, reserva = 0, via = 0, estado = 0;
     IssueHeader h;
     fs::path archivo;
-    std::string addenda, cierre, registro;
+    std::string addenda, cierre, registro, salida;
 };
+
+// The output a dead run owed for its named files: the PDF made where it is
+// missing (a whole one is left alone), a ticket told as not printed (it may
+// have come out; printing it again could give two). Returns what the person
+// is told of it, "" when there is nothing to tell.
+std::string finishOutput(TData& data, RecoveryServices& s, const PendingIssue& pi, StampRoad road,
+                         const std::string& folder, const fs::path& stored, const std::string& uuid) {
+    const std::string salida = pi.salida.empty() ? (readTicketSettings().always ? "T" : "P") : pi.salida;
+    if (salida == "T") return "su ticket no se imprimió.";
+    const fs::path pdf = finalPath("pdfexped", folder, pi.h.serie, pi.h.folio, uuid, ".pdf");
+    if (pdfPresent(pdf)) return "";
+    watchStep(s, IssueStep::RecoveryOutput);
+    PdfJob job;
+    const fs::path copy = finalPath("xmlImpresion", folder, pi.h.serie, pi.h.folio, uuid, ".xml");
+    std::error_code ec;
+    job.source = road == StampRoad::SqlServer && fs::is_regular_file(copy, ec) ? copy : stored;
+    job.stored = stored;
+    job.pdf = pdf;
+    job.personalizacion = salida.substr(1);
+    job.claveEmpresa = data.claveEmpresa;
+    const std::string bitmapName =
+        "CFD" + (road == StampRoad::Sae ? data.claveEmpresa : data.emisor.rfc) + ".bmp";
+    if (isPlainSegment(bitmapName)) {
+        const fs::path bitmap = programFolder() / "certikey" / bitmapName;
+        if (s.barcode && s.barcode(stored, bitmap)) job.barcode = bitmap;
+    }
+    VistrelPdfRenderer library;
+    ViewerPdfRenderer viewer;
+    PdfRenderer& renderer = road == StampRoad::Sae ? (s.saePdf ? *s.saePdf : static_cast<PdfRenderer&>(viewer))
+                                                   : (s.sqlServerPdf ? *s.sqlServerPdf
+                                                                     : static_cast<PdfRenderer&>(library));
+    PdfResult rendered;
+    try {
+        rendered = renderer.render(job, s.prompter);
+        if (rendered.kind == PdfResult::Kind::Written && !fs::exists(pdf, ec))
+            rendered = PdfResult::stop("no se generó el PDF.");
+    } catch (const std::exception& e) {
+        rendered = PdfResult::stop(e.what());
+    }
+    switch (rendered.kind) {
+        case PdfResult::Kind::Written: return "su PDF se generó ahora en " + pdf.string() + ".";
+        case PdfResult::Kind::ToldGoOn: return "su PDF no se generó.";
+        case PdfResult::Kind::Stop: break;
+    }
+    return "su PDF no se pudo generar: " + rendered.error;
+}
 
 // Finishes or undoes one pending issue; true when it is done with (finished
 // or released), false when it stays for a later run.
@@ -398,9 +481,21 @@ bool finishPending(TData& data, RecoveryServices& s, const PendingIssue& pi) {
         data.KORVIDB().exec("DELETE FROM " + pendingTable(data) + " WHERE id = ?", {DbValue{pi.id}});
     };
     if (pi.estado == kRegistrado) {
-        // Registered: only the final names may be missing.
-        if (auto text = tryReadFile(first); text && hasCompleteStamp(*text))
-            nameFiles(road, folder, h.serie, h.folio, stampAttribute(*text, "UUID"), first, printCopy, nullptr);
+        // Registered: the final names and the output may be missing.
+        std::optional<std::pair<fs::path, std::string>> named;
+        if (auto text = tryReadFile(first); text && hasCompleteStamp(*text)) {
+            const std::string uuid = stampAttribute(*text, "UUID");
+            named.emplace(nameFiles(road, folder, h.serie, h.folio, uuid, first, printCopy, nullptr), uuid);
+        } else {
+            named = namedStamp(data, folder, h.serie, h.folio);
+        }
+        if (named) {
+            const std::string said = finishOutput(data, s, pi, road, folder, named->first, named->second);
+            if (!said.empty())
+                tell(s, "La factura " + name + " quedó timbrada con el UUID " + named->second +
+                            " y registrada, pero el programa se cerró antes de terminarla: " + said,
+                     MsgIcon::Information);
+        }
         forget();
         return true;
     }
@@ -454,24 +549,28 @@ bool finishPending(TData& data, RecoveryServices& s, const PendingIssue& pi) {
     }
     watchStep(s, IssueStep::RecoveryRegistered);
     fs::path stored = first;
+    bool named = false;
     try {
         stored = nameFiles(road, folder, h.serie, h.folio, uuid, first, printCopy, nullptr);
-        forget();
+        named = true;
     } catch (const std::exception&) {
-        // Registered; the next run gives the files their names.
+        // Registered; the next run gives the files their names and makes its output.
     }
-    tell(s, told + stored.string() + "; el programa se cerró antes de terminarla y quedó registrada ahora.",
+    const std::string said = named ? finishOutput(data, s, pi, road, folder, stored, uuid) : std::string();
+    if (named) forget();
+    tell(s, told + stored.string() + "; el programa se cerró antes de terminarla y quedó registrada ahora." +
+                (said.empty() ? "" : " Además, " + said),
          MsgIcon::Information);
     return true;
 }
 
 int recoverPending(TData& data, RecoveryServices& s) {
     Database& db = data.KORVIDB();
-    ensureTable(db, pendingIssueTable(), data.claveEmpresa, 0, 0);
+    ensurePendingTable(data);
     std::vector<PendingIssue> pending;
     {
         auto st = db.prepare("SELECT id, reserva, serie, folio, sucname, via, estado, fecha, idfact, archivo, "
-                             "addenda, cierre, registro FROM " + pendingTable(data) + " ORDER BY id");
+                             "addenda, cierre, registro, salida FROM " + pendingTable(data) + " ORDER BY id");
         while (st.step()) {
             PendingIssue pi;
             pi.id = st.integer(0);
@@ -487,6 +586,7 @@ int recoverPending(TData& data, RecoveryServices& s) {
             pi.addenda = st.text(10);
             pi.cierre = st.text(11);
             pi.registro = st.text(12);
+            pi.salida = st.text(13);
             std::string iso = fecha;
             if (iso.size() > 10) iso[10] = 'T';
             if (auto d = parseIsoDateTime(iso)) pi.h.instant = *d;
@@ -538,6 +638,10 @@ int finishPendingIssues(TData& data, RecoveryServices& services) {
 void ensureFolioIndex(TData& data) {
     data.KORVIDB().exec("CREATE INDEX IF NOT EXISTS " + quoteIdentifier(data.ctrFolios.name + "_serie_folio") +
                         " ON " + data.ctrFolios.quoted() + " (serie, folio)");
+    // The check for a stamped file already named looks its UUIDs up by folio.
+    const TableRef reports = data.table("CFD_Reports");
+    data.KORVIDB().exec("CREATE INDEX IF NOT EXISTS " + quoteIdentifier(reports.name + "_folio") + " ON " +
+                        reports.quoted() + " (folio)");
 }
 
 fs::path firstStampedPath(const std::string& folder, const std::string& rfc, const std::string& serie,
@@ -582,6 +686,7 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     }
     try {
         RecoveryServices recovery{s.stamping, s.barcode, s.prompter, s.watch};
+        (request.road == StampRoad::Sae ? recovery.saePdf : recovery.sqlServerPdf) = &s.renderer;
         recoverPending(data, recovery);
     } catch (const std::exception& e) {
         // The pending issues stay for the next run; this one goes on.
@@ -648,12 +753,12 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
         reservation = db.lastInsertRowid();
         firstFile = firstStampedPath(folder, rfc, serie, h.folio);
         db.exec("INSERT INTO " + pendingTable(data) +
-                    " (reserva, serie, folio, sucname, via, estado, fecha, idfact, archivo, addenda, cierre)"
-                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    " (reserva, serie, folio, sucname, via, estado, fecha, idfact, archivo, addenda, cierre, salida)"
+                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {DbValue{reservation}, DbValue{serie}, DbValue{h.folio}, DbValue{h.office},
                  DbValue{int64_t{request.road == StampRoad::Sae ? 1 : 0}}, DbValue{int64_t{kReservado}},
                  DbValue{h.fechaRegistro()}, DbValue{h.idfact}, DbValue{firstFile.string()},
-                 DbValue{request.addenda}, DbValue{request.closingText}});
+                 DbValue{request.addenda}, DbValue{request.closingText}, DbValue{outputOwed(request)}});
         pending = db.lastInsertRowid();
         tx.commit();
     } catch (const std::exception& e) {
@@ -686,7 +791,7 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     } catch (const std::exception& e) {
         return stopBeforeStamp(e.what(), " Facturación");
     }
-    if (auto existing = stampedOnDisk(first, folder, serie, h.folio))
+    if (auto existing = stampedOnDisk(data, first, folder, serie, h.folio))
         return stopBeforeStamp("No se puede facturar: ya existe un comprobante timbrado con la serie «" + serie +
                                    "» y el folio «" + std::to_string(h.folio) + "»: " + existing->string(),
                                " Facturación");
@@ -802,21 +907,27 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
         afterStamp(std::string("no se pudo dar su nombre final al archivo: ") + e.what());
         return result;
     }
-    try {
-        data.KORVIDB().exec("DELETE FROM " + pendingTable(data) + " WHERE id = ?", {DbValue{pending}});
-    } catch (const std::exception&) {
-        // A registered record left behind is only forgotten by the next run.
-    }
     watchStep(s, IssueStep::Named);
     notifyIssued();
 
     // ---- output ----
+    // The pending record stays until the output is made: a run that dies
+    // before leaves the PDF to the next one.
+    auto outputDone = [&] {
+        watchStep(s, IssueStep::OutputDone);
+        try {
+            data.KORVIDB().exec("DELETE FROM " + pendingTable(data) + " WHERE id = ?", {DbValue{pending}});
+        } catch (const std::exception&) {
+            // A registered record left behind finds its output made and is forgotten next run.
+        }
+    };
     watchStep(s, IssueStep::Output);
     result.pdfPath = finalPath("pdfexped", folder, serie, h.folio, out.uuid, ".pdf");
     if (request.ticket.always) {
         s.printer.setDatosFactura(request.ticketDatos);
         const std::string error =
             s.printer.print(result.stampedPath, request.ticket.driver == 1 ? 1 : 0, request.ticket.port);
+        outputDone();
         if (!error.empty()) afterStamp(error);
         result.pdfPath.clear();
         return result;
@@ -837,6 +948,7 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     } catch (const std::exception& e) {
         rendered = PdfResult::stop(e.what());
     }
+    outputDone();
     if (rendered.kind == PdfResult::Kind::Stop) {
         afterStamp(rendered.error);
         result.pdfPath.clear();

@@ -264,7 +264,8 @@ bool EmisorTxtSae::emite(const fs::path&, const std::string& nombre, const std::
             {facturaaTable().component, {{"empresa", data_.claveEmpresa}, {"idventa", idVentaTxt(contenido)}}});
 
         CfdTicketPrinter ticket(p);
-        IssueServices s{stamping_, kodrixBarcodeWriter(), renderer_, printer_ ? *printer_ : ticket, p, clock_, {}, {}};
+        IssueServices s{stamping_, kodrixBarcodeWriter(), renderer_, printer_ ? *printer_ : ticket, p, clock_, {}, {},
+                        watch};
         ultimo_ = issueSae(data_, v, s);
         if (!ultimo_.registered && notas.size() == antes)
             notas.push_back(ultimo_.failure.empty() ? "No se pudo facturar la venta " + trim(reg.idVenta)
@@ -360,10 +361,33 @@ bool VelmarTxt::yaFacturada(const std::string& id, const std::string& contenido)
                 .empty();
 }
 
+// Files the source in one of the program's folders: moved there, so it is
+// either still in the source folder or filed, never both (where the two
+// folders are on different file systems, yaArchivado finishes a copy left
+// half-way).
+void VelmarTxt::archiva(const char* destino, const std::string& nombre) {
+    if (alArchivar) alArchivar();
+    moveFileNewName(fs::path(rutaOrigen) / nombre, carpeta(destino), nombre, textoActual);
+}
+
+// A source whose filed copy was written by a program that ended before
+// removing it: the copy stands, the source only goes.
+bool VelmarTxt::yaArchivado(const std::string& nombre) {
+    const fs::path ruta = fs::path(rutaOrigen) / nombre;
+    if (sameFileSystem(ruta, carpeta("procesados"))) return false;
+    for (const char* destino : {"procesados", "repetidos", "excepciones"}) {
+        if (!filedCopyOf(carpeta(destino), nombre, textoActual)) continue;
+        std::error_code ec;
+        fs::remove(ruta, ec);
+        return true;
+    }
+    return false;
+}
+
 bool VelmarTxt::processArchivoTXT(const std::string& nombre) {
     archivado_ = false;
     auto rechaza = [&](const std::vector<std::string>& notas) {
-        writeFileNewName(carpeta("excepciones"), nombre, textoActual);
+        archiva("excepciones", nombre);
         archivado_ = true;
         for (const std::string& n : notas) logExcepcionTXT(n, nombre);
         return true;
@@ -399,6 +423,10 @@ void VelmarTxt::iniciaCiclo() {
             continue;
         }
         textoActual = std::move(*leido);
+        if (yaArchivado(nombre)) {
+            pendientes.erase(pendientes.begin());
+            continue;
+        }
         const std::string id = idVentaTxt(textoActual);
         bool archivado = false;
         try {
@@ -419,11 +447,11 @@ void VelmarTxt::iniciaCiclo() {
                     if (!st.step())
                         insertRow(data->KORVIDB(), facturaaTable(), "Facturaa",
                                   {{"empresa", data->claveEmpresa}, {"idventa", id}});
-                    writeFileNewName(carpeta("procesados"), nombre, textoActual);
+                    archiva("procesados", nombre);
                     archivado = true;
                 }
             } else {
-                writeFileNewName(carpeta("repetidos"), nombre, textoActual);
+                archiva("repetidos", nombre);
                 archivado = true;
             }
         } catch (const std::exception& e) {
@@ -436,12 +464,6 @@ void VelmarTxt::iniciaCiclo() {
             stopPedido_ = true;
             facturacionAutomatica = false;
             desactiva();
-        }
-        // The source goes only once its copy is written, before anything is
-        // shown: a message left open holds nothing back.
-        if (archivado) {
-            std::error_code ec;
-            fs::remove(ruta, ec);
         }
         pendientes.erase(pendientes.begin());
         if (stopPedido_ && archivado)

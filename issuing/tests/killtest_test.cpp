@@ -9,6 +9,11 @@
 //     belongs to a registered invoice and no pending issue is left;
 //   - every registration is whole or absent (register, month register,
 //     movements, journal and ledger agree);
+//   - every stamped invoice has its PDF (whole), made by the run or by the
+//     recovery; no temporary file of the writers is left once the company
+//     is opened again;
+//   - on the TXT road every dropped file is filed exactly once, and the
+//     drop folder is empty;
 //   - the next invoice issues normally.
 // Each kill point is its own test, so ctest runs them side by side. The
 // number of kills per point is TRAVESA_KILLS (scripts/killtest.sh N).
@@ -30,6 +35,7 @@
 #include "core/ProgramFolder.h"
 #include "core/XmlDocument.h"
 #include "issuing/FacturacionSae.h"
+#include "issuing/VelmarTxt.h"
 #include "issuing/Pipeline.h"
 #include "issuing/SaeIssue.h"
 #include "issuing/VelmarIssue.h"
@@ -44,14 +50,15 @@ using namespace travesa::test;
 namespace {
 
 enum class Kill {
-    Reserved, Sealed, Stamping, DuringCall, Stamped, Registering, Registered, Named, DuringPdf,
-    RecoveryStamped, RecoveryRegistering, RecoveryRegistered,
+    Reserved, Sealed, Stamping, DuringCall, Stamped, Registering, Registered, Named, DuringPdf, OutputDone,
+    Filing, RecoveryStamped, RecoveryRegistering, RecoveryRegistered, RecoveryPdf,
 };
 
 struct KillPoint {
     const char* name;
     Kill kill;
     bool sae = false;  // the SAE road's sale instead of the SQL Server road's
+    bool txt = false;  // the SAE road's sale dropped as a TXT file
 };
 
 const KillPoint kPoints[] = {
@@ -59,7 +66,9 @@ const KillPoint kPoints[] = {
     {"BeforeTheStampingCall", Kill::Stamping},  {"DuringTheStampingCall", Kill::DuringCall},
     {"AfterTheStampedFile", Kill::Stamped},     {"InsideRegistration", Kill::Registering},
     {"AfterRegistration", Kill::Registered},    {"AfterFinalNames", Kill::Named},
-    {"DuringThePdf", Kill::DuringPdf},          {"RecoveryAfterTheStampAskedAgain", Kill::RecoveryStamped},
+    {"DuringThePdf", Kill::DuringPdf},          {"AfterThePdf", Kill::OutputDone},
+    {"RecoveryAfterTheStampAskedAgain", Kill::RecoveryStamped},
+    {"RecoveryDuringThePdf", Kill::RecoveryPdf},
     {"InsideRecoveredRegistration", Kill::RecoveryRegistering},
     {"AfterRecoveredRegistration", Kill::RecoveryRegistered},
     // The SAE road writes its stamped file with its own closing text.
@@ -69,6 +78,13 @@ const KillPoint kPoints[] = {
     {"Sae_AfterRegistration", Kill::Registered, true},
     {"Sae_RecoveryAfterTheStampAskedAgain", Kill::RecoveryStamped, true},
     {"Sae_InsideRecoveredRegistration", Kill::RecoveryRegistering, true},
+    {"Sae_DuringThePdf", Kill::DuringPdf, true},
+    {"Sae_RecoveryDuringThePdf", Kill::RecoveryPdf, true},
+    // The TXT drop folder: the first file issues the sale, every later one
+    // is a repeat; each is filed once.
+    {"Txt_AfterFinalNames", Kill::Named, true, true},
+    {"Txt_DuringThePdf", Kill::DuringPdf, true, true},
+    {"Txt_BeforeFiling", Kill::Filing, true, true},
 };
 
 void PrintTo(const KillPoint& p, std::ostream* os) { *os << p.name; }
@@ -82,6 +98,8 @@ std::optional<IssueStep> stepOf(Kill k) {
         case Kill::Registering: return IssueStep::Registering;
         case Kill::Registered: return IssueStep::Registered;
         case Kill::Named: return IssueStep::Named;
+        case Kill::OutputDone: return IssueStep::OutputDone;
+        case Kill::RecoveryPdf: return IssueStep::RecoveryOutput;
         case Kill::RecoveryStamped: return IssueStep::RecoveryStamped;
         case Kill::RecoveryRegistering: return IssueStep::RecoveryRegistering;
         case Kill::RecoveryRegistered: return IssueStep::RecoveryRegistered;
@@ -90,7 +108,8 @@ std::optional<IssueStep> stepOf(Kill k) {
 }
 
 bool isRecovery(Kill k) {
-    return k == Kill::RecoveryStamped || k == Kill::RecoveryRegistering || k == Kill::RecoveryRegistered;
+    return k == Kill::RecoveryStamped || k == Kill::RecoveryRegistering || k == Kill::RecoveryRegistered ||
+           k == Kill::RecoveryPdf;
 }
 
 // The real service; dies once it has given a stamp, before the reply is back.
@@ -117,17 +136,18 @@ private:
     }
 };
 
-// Dies half-way through writing its PDF, which (as the PDF library does)
-// goes to a temporary file first.
+// Dies half-way through writing its PDF, which (as the renderers do) goes
+// to the writers' temporary file first.
 class DyingRenderer : public ScriptedRenderer {
 public:
     bool die = false;
     PdfResult render(const PdfJob& job, Prompter& p) override {
         if (!die) return ScriptedRenderer::render(job, p);
-        std::FILE* f = std::fopen((job.pdf.string() + ".tmp").c_str(), "wb");
-        if (f) {
-            std::fputs("%PDF-1.4\n%", f);
-            std::fflush(f);
+        std::string name = (job.pdf.parent_path() / ("." + job.pdf.filename().string() + ".tmpXXXXXX")).string();
+        const int fd = ::mkstemp(name.data());
+        if (fd >= 0) {
+            const char half[] = "%PDF-1.4\n%";
+            (void)!::write(fd, half, sizeof half - 1);
         }
         raise(SIGKILL);
         return PdfResult::written();
@@ -145,12 +165,17 @@ protected:
     SealFiles seal;
     UnavailableTicketPrinter printer;
     fs::path navolt;
-    bool sae = false;
+    fs::path drop;  // the TXT drop folder
+    std::vector<std::string> dropped;  // every file dropped there, in order
+    bool sae = false, txt = false;
     VentaSae venta;  // the SAE road's loaded sale
 
     void SetUp() override {
         clock.set(std::chrono::system_clock::now());
         sae = GetParam().sae;
+        txt = GetParam().txt;
+        drop = prog / "entrada";
+        fs::create_directories(drop);
         if (sae) SaeCompany::SetUp();
         else VelmarCompany::SetUp();
         seal = readyToStamp();
@@ -188,6 +213,35 @@ protected:
         return issueInvoice(d, velmarIssueRequest(sale, ""), s);
     }
 
+    // One cycle of the TXT drop folder over what is in it.
+    void txtCycle(TData& d, StampingService& stamper, PdfRenderer& renderer, const std::function<void(IssueStep)>& watch,
+                  const std::function<void()>& filing) {
+        EmisorTxtSae emisor(d, stamper, renderer, &printer, clock);
+        emisor.watch = watch;
+        VelmarTxt cycle(prompter, clock);
+        cycle.data = &d;
+        cycle.emisor = &emisor;
+        cycle.alArchivar = filing;
+        cycle.rutaOrigen = drop.string();
+        cycle.facturacionAutomatica = true;
+        ASSERT_TRUE(cycle.activa());
+        cycle.listArchivosTXT();
+        cycle.iniciaCiclo();
+    }
+
+    // Drops the round's file; `issue` makes the sale issuable again (as a
+    // new sale would be), else the file is a repeat.
+    void dropFile(int round, bool issue) {
+        if (issue) {
+            ensureFacturaa(*data);
+            data->KORVIDB().exec("DELETE FROM \"Facturaa\"");
+            data->KORVIDB().exec("DELETE FROM " + t("sae_ctr"));
+        }
+        const std::string name = "GENERAR" + std::to_string(round) + ".txt";
+        writeFileAtomic(drop / name, "1;F;BBB010101BB1;A;matriz;Efectivo\r\n");
+        dropped.push_back(name);
+    }
+
     // Runs the road in a child that is killed at `kill`; true when it was.
     bool killedRun(Kill kill, bool recoveryOnly) {
         const pid_t pid = fork();
@@ -205,8 +259,12 @@ protected:
                             prompter, clock, {}, {}, [at](IssueStep step) {
                                 if (at && step == *at) raise(SIGKILL);
                             }};
-            RecoveryServices r{s.stamping, s.barcode, s.prompter, s.watch};
+            RecoveryServices r{s.stamping, s.barcode, s.prompter, s.watch, &renderer, &renderer};
             if (recoveryOnly) finishPendingIssues(*data, r);
+            else if (txt)
+                txtCycle(*data, stamper, renderer, s.watch, [kill] {
+                    if (kill == Kill::Filing) raise(SIGKILL);
+                });
             else issueSale(*data, s);
             _exit(0);
         }
@@ -215,13 +273,43 @@ protected:
         return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
 
-    // The parent runs the road again: recovery, then one more invoice.
+    // The parent starts the program again: the company opened anew (its
+    // temporary files swept), then the road: one more invoice, whose run
+    // finishes what the dead one left; on the TXT road the recovery of the
+    // company opening, then a cycle over what is left in the drop folder.
     IssueResult nextInvoice() {
+        markRunStart();
+        data = std::make_unique<TData>(prompter, clock);
+        EXPECT_TRUE(data->openEmpresa(companyKey(rfc)));
         DyingStamper stamper;
         ScriptedRenderer renderer;
         IssueServices s{stamper, [](const fs::path&, const fs::path&) { return true; }, renderer, printer,
                         prompter, clock, {}, {}};
-        return issueSale(*data, s);
+        if (!txt) return issueSale(*data, s);
+        RecoveryServices r{stamper, s.barcode, prompter, {}, &renderer, &renderer};
+        finishPendingIssues(*data, r);
+        txtCycle(*data, stamper, renderer, {}, {});
+        IssueResult done;
+        done.registered = done.named = archivosTxt(drop).empty();
+        if (!done.registered) done.failure = "the drop folder is not empty";
+        return done;
+    }
+
+    // Every file dropped is filed once: under its name or a "-N" one, in
+    // exactly one of the filing folders.
+    void checkFiledOnce() {
+        std::map<std::string, int> filed;
+        for (const char* folder : {"procesados", "repetidos", "excepciones", "ignorados"})
+            for (const auto& e : fs::directory_iterator(prog / folder)) {
+                std::string name = e.path().filename().string();
+                if (name.rfind("excepcion-", 0) == 0) continue;  // the notes beside a file
+                EXPECT_EQ(name.find('-'), std::string::npos) << "filed again as " << folder << "/" << name;
+                ++filed[name];
+            }
+        for (const std::string& name : dropped) EXPECT_EQ(filed[name], 1) << name;
+        EXPECT_EQ(filed.size(), dropped.size());
+        EXPECT_TRUE(archivosTxt(drop).empty());
+        EXPECT_TRUE(fs::is_empty(prog / "excepciones")) << "a dropped file failed";
     }
 
     std::string t(const std::string& suffix) { return quoteIdentifier(kVelmarKey + suffix); }
@@ -267,9 +355,20 @@ protected:
         for (const auto& entry : fs::directory_iterator(folder))
             EXPECT_TRUE(expected.count(entry.path())) << "left behind: " << entry.path();
 
-        // A PDF is whole or absent.
-        for (const auto& entry : fs::directory_iterator(prog / "pdfexped" / kVelmarKey))
-            if (entry.path().extension() == ".pdf") EXPECT_EQ(readFile(entry.path()), "%PDF-1.4\n") << entry.path();
+        // Every stamped invoice has its PDF, whole.
+        for (const auto& [key, stamped] : stamps) {
+            const fs::path pdf =
+                finalPath("pdfexped", kVelmarKey, key.first, key.second, stampAttribute(stamped, "UUID"), ".pdf");
+            EXPECT_EQ(tryReadFile(pdf).value_or("(missing)"), "%PDF-1.4\n") << pdf;
+        }
+        // No temporary file of the writers is left.
+        for (const fs::path& folder : {prog / "xmlexped" / kVelmarKey, prog / "pdfexped" / kVelmarKey,
+                                       prog / "xmlImpresion" / kVelmarKey, prog / "certikey"}) {
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(folder, ec))
+                EXPECT_FALSE(isWriterTemporary(entry.path().filename().string())) << "left: " << entry.path();
+        }
+        if (txt) checkFiledOnce();
 
         const int64_t n = static_cast<int64_t>(stamps.size());
         EXPECT_EQ(scalar("SELECT count(*) FROM " + t("ctr_pendientes")), 0) << "pending issues left";
@@ -313,10 +412,14 @@ TEST_P(KillTest, EveryInvariantHoldsAfterEachKill) {
         const std::string round = std::string(GetParam().name) + " #" + std::to_string(i + 1);
         if (isRecovery(kill)) {
             // A run dies with a stamp to recover (on disk or only at the
-            // service), then its recovery dies too.
-            const Kill before = kill == Kill::RecoveryStamped || i % 2 == 0 ? Kill::DuringCall : Kill::Stamped;
+            // service), or with its PDF to make, then its recovery dies too.
+            const Kill before = kill == Kill::RecoveryPdf ? (i % 2 == 0 ? Kill::Named : Kill::DuringPdf)
+                                : kill == Kill::RecoveryStamped || i % 2 == 0 ? Kill::DuringCall
+                                                                               : Kill::Stamped;
             ASSERT_TRUE(killedRun(before, false)) << round;
         }
+        // On the TXT road a kill before filing also meets repeats.
+        if (txt) dropFile(i + 1, kill != Kill::Filing || i % 2 == 0);
         const bool died = killedRun(kill, isRecovery(kill));
         ASSERT_TRUE(died) << round << ": the run ended before the kill point";
         ++killed;

@@ -305,10 +305,25 @@ TEST_F(PipelineTest, FailuresAsATable) {
          false, 0, "No se puede facturar: TipoCambio «diecinueve» no es válido", 1},
         {"NoMoneda", {}, [](VelmarSale& s) { s.comprobante.setMoneda(""); }, false, false, 0,
          "No se puede facturar: moneda «» no es válido", 1},
+        // Named after a UUID registered for its folio (the folio counter was
+        // set back meanwhile): the names are looked up, the folder is never listed.
         {"StampedFileOnDisk",
          [this] {
              fs::create_directories(prog / "xmlexped/AAA010101AAA");
              writeFileAtomic(prog / "xmlexped/AAA010101AAA" / ("A1-" + kUuid + ".xml"), "<x/>");
+             std::string columns = "serie, folio, uuid", values = "'A', '1', '" + kUuid + "'";
+             auto st = data->KORVIDB().prepare("PRAGMA table_info(" + quoteIdentifier(t("CFD_Reports")) + ")");
+             while (st.step()) {
+                 const std::string column = st.text(1);
+                 if (st.integer(3) == 0 || column == "serie" || column == "folio" || column == "uuid") continue;
+                 columns += ", " + quoteIdentifier(column);
+                 values += ", 0";
+             }
+             // Only the folio and its UUID matter here.
+             data->KORVIDB().exec("PRAGMA ignore_check_constraints = ON");
+             data->KORVIDB().exec("INSERT INTO " + quoteIdentifier(t("CFD_Reports")) + " (" + columns +
+                                  ") VALUES (" + values + ")");
+             data->KORVIDB().exec("PRAGMA ignore_check_constraints = OFF");
          },
          {}, false, false, 0, "No se puede facturar: ya existe un comprobante timbrado", 1},
         {"StampedFirstNameOnDisk",
@@ -682,4 +697,78 @@ TEST_F(PipelineTest, PasswordsOfAnotherDataKeyAreNamedAndNeverSent) {
     EXPECT_TRUE(r.registered) << r.failure;
     ASSERT_EQ(stamping.passwords.size(), 1u);
     EXPECT_EQ(stamping.passwords[0], "clave");
+}
+
+// A run that ends before its output (the watch throws, as a kill would stop
+// it there) leaves its record; the recovery makes the PDF, leaves a whole one
+// alone, and never prints a ticket again but says it was not printed.
+TEST_F(PipelineTest, TheOutputOfARunThatEndedIsFinishedByTheRecovery) {
+    struct Case {
+        const char* name;
+        bool ticket;
+        bool pdfAlreadyThere;
+        std::string told;  // a part of the recovery's message, "" for none
+        size_t rendered;   // PDFs the recovery made
+    };
+    const Case cases[] = {
+        {"PdfMissing", false, false, "su PDF se generó ahora en ", 1},
+        {"PdfWhole", false, true, "", 0},
+        {"Ticket", true, false, "su ticket no se imprimió.", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        stamper = ScriptedStamper();
+        renderer = ScriptedRenderer();
+        RecordingPrinter tickets;
+        VelmarSale sale(*data, prompter);
+        sale.readSettings();
+        sale.loadSeriesTimbres();
+        for (size_t i = 0; i < sale.series.size(); ++i)
+            if (sale.series[i].rfind("A->", 0) == 0) sale.selectSerie(static_cast<int>(i));
+        ASSERT_TRUE(sale.loadSale("1"));
+        IssueRequest request = velmarIssueRequest(sale, "");
+        request.ticket.always = c.ticket;
+        const fs::path pdf = finalPath("pdfexped", kVelmarKey, "A", 1, kUuid, ".pdf");
+        IssueServices s{stamper, [](const fs::path&, const fs::path&) { return true; }, renderer, tickets,
+                        prompter, clock, {}, {}, [&](IssueStep step) {
+                            if (step != IssueStep::Output) return;
+                            if (c.pdfAlreadyThere) writeFileAtomic(pdf, "%PDF-1.4\n");
+                            throw std::runtime_error("ended");
+                        }};
+        EXPECT_THROW(issueInvoice(*data, request, s), std::runtime_error);
+        EXPECT_EQ(count(t("ctr_pendientes")), 1) << "the record waits for the output";
+        EXPECT_EQ(count(t("CFD_Reports")), 1);
+        prompter.shown.clear();
+
+        ScriptedRenderer again;
+        RecoveryServices r{stamper, [](const fs::path&, const fs::path&) { return true; }, prompter, {}, &again,
+                           &again};
+        EXPECT_EQ(finishPendingIssues(*data, r), 1);
+        EXPECT_EQ(count(t("ctr_pendientes")), 0);
+        EXPECT_EQ(count(t("CFD_Reports")), 1) << "registered once";
+        EXPECT_EQ(again.calls.size(), c.rendered);
+        EXPECT_TRUE(tickets.printed.empty()) << "a ticket is never printed again";
+        EXPECT_EQ(fs::exists(pdf), !c.ticket);
+        if (c.told.empty()) {
+            EXPECT_TRUE(prompter.messages().empty());
+        } else {
+            ASSERT_EQ(prompter.messages().size(), 1u);
+            EXPECT_NE(prompter.messages()[0].find("La factura A1 quedó timbrada con el UUID " + kUuid), std::string::npos);
+            EXPECT_NE(prompter.messages()[0].find(c.told), std::string::npos) << prompter.messages()[0];
+        }
+    }
+}
+
+TEST_F(PipelineTest, ARecordTableOfAnOlderProgramGetsItsOutputColumn) {
+    data->KORVIDB().exec("DROP TABLE " + quoteIdentifier(t("ctr_pendientes")));
+    data->KORVIDB().exec("CREATE TABLE " + quoteIdentifier(t("ctr_pendientes")) +
+                         " (id INTEGER PRIMARY KEY AUTOINCREMENT, reserva INTEGER NOT NULL, serie VARCHAR(15), "
+                         "folio INTEGER NOT NULL, sucname VARCHAR(50), via INTEGER NOT NULL, estado INTEGER NOT NULL, "
+                         "fecha VARCHAR(19) NOT NULL, idfact VARCHAR(30), archivo TEXT NOT NULL, addenda TEXT, "
+                         "cierre TEXT, registro TEXT)");
+    const IssueResult r = issue("1", "A", stamper);
+    ASSERT_TRUE(r.registered && r.named) << r.failure;
+    EXPECT_TRUE(fs::exists(r.pdfPath));
+    EXPECT_EQ(count(t("ctr_pendientes")), 0);
 }

@@ -14,8 +14,14 @@ int main(int argc, char* argv[]) {
     travesa::ui::QtPrompter prompter;
     travesa::setDefaultPrompter(&prompter);
 
+    // The program folder is taken before any company data is read: a second
+    // copy, or a restore under way, must never meet this run's live issue.
     travesa::ui::SingleInstanceGuard guard(
         QString::fromStdString(travesa::programFolder().string()));
+    if (!travesa::ui::takeProgramFolder(guard, QCoreApplication::arguments(), prompter)) {
+        travesa::setDefaultPrompter(nullptr);
+        return 1;
+    }
     travesa::shell::TForm1::setInstanceGuard(&guard);
 
     travesa::shell::startTravesa();

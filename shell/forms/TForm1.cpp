@@ -168,7 +168,7 @@ void TForm1::FormCreate() {
     raise();
     if (TForm14* backdrop = GlobalForm<TForm14>::instance()) backdrop->hide();
 
-    // A second copy of the program ends here, once the first is in front.
+    // A second copy ends at its start (main); this check stays behind it.
     if (ui::SingleInstanceGuard* guard = guardRef()) {
         if (!guard->claim(QCoreApplication::arguments())) {
             closing_ = true;

@@ -6,6 +6,12 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <string>
+
+#include "core/Constants.h"
+#include "core/FileIO.h"
+
 namespace travesa::ui {
 
 SingleInstanceGuard::SingleInstanceGuard(const QString& folder, QObject* parent)
@@ -64,6 +70,18 @@ void SingleInstanceGuard::onConnection() {
             emit socket->disconnected();
         }
     }
+}
+
+bool takeProgramFolder(SingleInstanceGuard& guard, const QStringList& arguments, Prompter& prompter) {
+    if (guard.claim(arguments)) {
+        markRunStart();
+        return true;
+    }
+    const std::string text = std::string(NombreProducto) + " ya se está ejecutando en esta carpeta";
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    prompter.message(NombreProducto, text, MsgIcon::Information);
+    return false;
 }
 
 }  // namespace travesa::ui

@@ -1,7 +1,7 @@
 #pragma once
 // Respalvo's two actions: Crear archives the program folder's db, certikey,
 // pdfexped and xmlexped into a dated backup folder; Restaurar puts them back.
-// Both refuse while the main program runs. The engine talks to the person
+// Both refuse while a program holds the program folder's lock. The engine talks to the person
 // through the Prompter and writes its steps to a log callback.
 #include "core/Clock.h"
 #include "core/Constants.h"
@@ -56,15 +56,12 @@ std::string backupFolderName(const DateTime& day);
 class Respaldo {
 public:
     using Line = std::function<void(const std::string&)>;
-    using ProcessList = std::function<std::vector<RunningProgram>()>;
 
     Respaldo(Prompter& prompter, const Clock& clock, std::filesystem::path programFolder);
 
     void setLog(Line log) { log_ = std::move(log); }
     // Shows the folder the person picked ("Dirección de almacenamiento: ...").
     void setFolderText(Line show) { folderText_ = std::move(show); }
-    // Where the running-program check looks (runningPrograms by default).
-    void setProcessList(ProcessList list) { processes_ = std::move(list); }
 
     Outcome crear();
     Outcome restaurar();
@@ -74,7 +71,6 @@ public:
 
 private:
     Outcome begin(const char* refusedEnd, ProgramLock& lock, std::optional<std::string>& picked);
-    bool mainProgramRunning() const;
     void warn(const std::string& text);
     void failWith(const std::string& cause);
     void line(const std::string& text);
@@ -83,7 +79,6 @@ private:
     const Clock& clock_;
     std::filesystem::path folder_;
     Line log_, folderText_;
-    ProcessList processes_;
 };
 
 }  // namespace travesa::backup

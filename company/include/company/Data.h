@@ -105,6 +105,10 @@ public:
     // message and returns false: the caller ends the program. A missing or
     // incomplete invoice store library throws StoreLibraryError.
     bool openEmpresa(std::string_view rfc);
+    // Removes the temporary files a run that ended mid-write left in the
+    // company's xmlexped, pdfexped, xmlImpresion and certikey folders (part
+    // of the opening).
+    void sweepTemporaries() const;
     void readMemoryStatus();
     // Total memory in MB that draws the low-memory warning (more than 0, less
     // than 200).

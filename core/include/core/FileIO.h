@@ -38,6 +38,34 @@ bool writeFileExclusive(const std::filesystem::path& path, std::string_view data
 std::filesystem::path writeFileNewName(const std::filesystem::path& folder, const std::string& name,
                                        std::string_view data);
 
+// Moves the regular file `from` into `folder` as `name`, or, when that name
+// is taken, "stem-2.ext"... (as writeFileNewName), never replacing anything.
+// Within one file system it is one rename, so the file is either still at
+// `from` or filed, never both. Across file systems `data` (the bytes read
+// from `from`) is written whole first and `from` removed after; a program
+// that dies between the two leaves both, which filedCopyOf recognises.
+// Returns the path filed; throws FileError when nothing could be filed.
+std::filesystem::path moveFileNewName(const std::filesystem::path& from, const std::filesystem::path& folder,
+                                      const std::string& name, std::string_view data);
+// The file moveFileNewName made in `folder` for `name` holding exactly
+// `data`, if any.
+std::optional<std::filesystem::path> filedCopyOf(const std::filesystem::path& folder, const std::string& name,
+                                                 std::string_view data);
+// True when both paths are on one file system (a rename between them works).
+bool sameFileSystem(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// True for the name of a temporary file the writers above leave when the
+// program ends in the middle of a write (".<name>.tmpXXXXXX").
+bool isWriterTemporary(const std::string& fileName);
+// Removes from `folder` (not below) the writers' temporary files last
+// changed before `before`; nothing else. Returns how many went.
+int sweepWriterTemporaries(const std::filesystem::path& folder, std::filesystem::file_time_type before);
+// The moment the program's current run started: when the program took its
+// folder (markRunStart), else when it was loaded. Temporary files older than
+// it belong to a run that ended.
+std::filesystem::file_time_type runStart();
+void markRunStart();
+
 // Why readRegularFile gave nothing.
 enum class ReadProblem { None, Missing, Link, NotAFile, TooLarge, Unreadable };
 

@@ -99,9 +99,11 @@ enum class IssueStep {
     Registered,
     Named,                // the files carry their final names
     Output,               // the PDF or the ticket is made next
+    OutputDone,           // the PDF or the ticket is made; the pending record goes next
     RecoveryStamped,      // a stamp asked for again is written
     RecoveryRegistering,  // inside a recovered registration, before its commit
     RecoveryRegistered,
+    RecoveryOutput,       // the PDF a dead run owed is made next
 };
 
 struct IssueServices {
@@ -175,7 +177,8 @@ void removeIssuedListener(int id);
 void notifyIssued();
 
 // Finishes or undoes every issue a run left half-way (the program ended in
-// the middle): a stamped file is registered, a stamp that may have been
+// the middle): a stamped file is registered and named and its missing PDF
+// made (a ticket is never printed again: the person is told it was not), a stamp that may have been
 // given is asked for again with the same sealed document (the service gives
 // the same stamp back), a reservation no stamp can exist for is released.
 // What cannot be finished keeps its folio and is told with serie, folio and
@@ -185,6 +188,10 @@ struct RecoveryServices {
     BarcodeWriter barcode;
     Prompter& prompter;
     std::function<void(IssueStep)> watch = {};
+    // The PDF renderer of each road for an issue that died before its PDF;
+    // null takes the road's own (the PDF library, the viewer).
+    PdfRenderer* sqlServerPdf = nullptr;
+    PdfRenderer* saePdf = nullptr;
 };
 int finishPendingIssues(TData& data, RecoveryServices& services);
 

@@ -103,6 +103,8 @@ public:
     // is generated, and when it is printed (ticket or PDF).
     bool alertaGeneracion = false;
     bool alertaImpresion = false;
+    // Told of each step of the issue; empty in the program (the kill tests).
+    std::function<void(IssueStep)> watch;
     const IssueResult& ultimo() const { return ultimo_; }
 
 private:
@@ -132,6 +134,9 @@ public:
     EmisorTxt* emisor = nullptr;
     // Starts (true) or stops (false) the main bar's poll.
     std::function<void(bool)> timer;
+    // Told just before a file is filed; empty in the program (the kill tests
+    // end the process there).
+    std::function<void()> alArchivar;
 
     std::string rutaOrigen;             // Edit1, the source folder
     bool facturacionAutomatica = false; // CheckBox1 "Activar facturación automática"
@@ -175,6 +180,8 @@ public:
     std::filesystem::path carpeta(const char* nombre) const;  // <exe>/<nombre>
 
 private:
+    void archiva(const char* destino, const std::string& nombre);
+    bool yaArchivado(const std::string& nombre);
     bool stopPedido_ = false;
     bool archivado_ = false;  // the file in hand has its copy in excepciones
     Prompter& prompter_;

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include "core/Prompter.h"
+
 namespace travesa::ui {
 
 class SingleInstanceGuard : public QObject {
@@ -41,5 +43,11 @@ private:
     QLocalServer server_;
     bool first_ = false;
 };
+
+// Takes the program folder for this run, before anything of it is read:
+// true when this run holds it now. False, once the person is told
+// "<program> ya se está ejecutando en esta carpeta", when another program
+// (another copy, or the backup tool in a backup or restore) holds it.
+bool takeProgramFolder(SingleInstanceGuard& guard, const QStringList& arguments, Prompter& prompter);
 
 }  // namespace travesa::ui
