@@ -136,10 +136,10 @@ TEST(ArchiveRestore, OverwritesSameNamesKeepsOthersAndReplacesALinkWithTheFile) 
 TEST(ArchiveRestore, ASqliteFileTakesAwayItsStaleJournalsUnlessTheArchiveHoldsThem) {
     TempDir t;
     const std::string db = std::string("SQLite format 3\0", 16) + "paginas";
-    put(t / "src/Travesa.db", db);
-    put(t / "src/Travesa.db-journal", "diario nuevo");
-    put(t / "src/notas.txt", "texto");
-    compressFolder(t / "src", t / "r.ZIP");
+    // Built by hand: a backup reads a database through SQLite, which would
+    // not keep a journal like this one.
+    put(t / "r.ZIP", entry("", "Travesa.db", db) + entry("", "Travesa.db-journal", "diario nuevo") +
+                         entry("", "notas.txt", "texto"));
     for (const char* f : {"Travesa.db", "Travesa.db-journal", "Travesa.db-wal", "Travesa.db-shm", "notas.txt-wal"})
         put(t / "dest" / f, "viejo");
     decompressArchive(t / "r.ZIP", t / "dest");
