@@ -4,7 +4,7 @@
 //   restore: check + inflate + write      <= 2   x  inflating and writing the files once
 //   restore over an existing folder       <= 1.2 x  tar -xzf of the same files over it
 // The restores over an existing folder run as Respalvo runs them (one flush
-// of the disk at the end), over the same files (a backup put back where it
+// of the disk at the end, none when nothing changed), over the same files (a backup put back where it
 // was taken) and over other files of the same names (an older generation);
 // tar -xzf gets the same folders, with and without a flush at its end.
 // Peak memory stays flat: the peak_rss_MiB counter is the process's peak
@@ -252,8 +252,8 @@ void respalvoRestore(int g, const fs::path& dest) {
         backup::RestoreOptions options;
         options.sync = false;
         const fs::path file = a.respalvo[g] / archive;
-        backup::restoreArchive(file, dest / folder, backup::inspectArchive(file, dest / folder), options);
-        written.push_back(dest / folder);
+        if (backup::restoreArchive(file, dest / folder, backup::inspectArchive(file, dest / folder), options) > 0)
+            written.push_back(dest / folder);
     }
     backup::syncFolders(written);
 }

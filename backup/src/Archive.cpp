@@ -604,11 +604,13 @@ class FolderOpener {
 public:
     FolderOpener(const fs::path& destination, unsigned mode) : mode_(mode) {
         std::error_code ec;
-        fs::create_directories(destination, ec);
+        if (fs::create_directories(destination, ec)) ++made_;
         root_ = Fd(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!root_) fail(destination.string() + ": no se pudo abrir la carpeta: " + sysReason(errno));
     }
     int root() const { return root_.fd; }
+    // How many folders it made.
+    std::uint64_t made() const { return made_; }
 
     // The folder for the entry; empty `why` on success.
     int open(const Entry& e, std::string& why) {
@@ -619,7 +621,9 @@ public:
         Fd at;
         int parent = root_.fd;
         for (const std::string& seg : e.dirs) {
-            if (::mkdirat(parent, seg.c_str(), static_cast<mode_t>(mode_)) != 0 && errno != EEXIST) {
+            if (::mkdirat(parent, seg.c_str(), static_cast<mode_t>(mode_)) == 0) {
+                ++made_;
+            } else if (errno != EEXIST) {
                 why = "no se pudo crear la carpeta " + seg + ": " + sysReason(errno);
                 return -1;
             }
@@ -640,6 +644,7 @@ public:
 
 private:
     unsigned mode_;
+    std::uint64_t made_ = 0;
     Fd root_, cur_;
     std::string curRel_;
 };
@@ -723,8 +728,9 @@ ssize_t preadAll(int fd, unsigned char* p, size_t n, std::uint64_t at) {
 // -wal holding rows is kept, with a link to the old file, under a new name
 // (SQLite pairs "X" with "X-wal"); the rest only undo or index what the old
 // file held and go. What the archive brings of its own stays for it.
-void clearSidecars(int dir, const Entry& e, const ArchiveContents& checked, const RestoreOptions& options,
-                   EntryReader& reader) {
+int clearSidecars(int dir, const Entry& e, const ArchiveContents& checked, const RestoreOptions& options,
+                  EntryReader& reader) {
+    int changed = 0;
     for (const char* suffix : kSidecars) {
         const std::string side = e.name + suffix;
         if (checked.files.count(e.dirRel + side)) continue;
@@ -746,17 +752,20 @@ void clearSidecars(int dir, const Entry& e, const ArchiveContents& checked, cons
                 reader.failEntry(e, "no se pudo conservar " + side + ": " + sysReason(errno));
             if (options.kept)
                 options.kept("Se conservó " + e.dirRel + side + " con la base que acompañaba como " + e.dirRel + keep);
+            ++changed;
             continue;
         }
-        if (::unlinkat(dir, side.c_str(), 0) != 0 && errno != ENOENT)
-            reader.failEntry(e, "no se pudo quitar " + side + ": " + sysReason(errno));
+        if (::unlinkat(dir, side.c_str(), 0) == 0) ++changed;
+        else if (errno != ENOENT) reader.failEntry(e, "no se pudo quitar " + side + ": " + sysReason(errno));
     }
+    return changed;
 }
 
 }  // namespace
 
-void restoreArchive(const fs::path& archive, const fs::path& destination, const ArchiveContents& checked,
-                    const RestoreOptions& options) {
+std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destination, const ArchiveContents& checked,
+                             const RestoreOptions& options) {
+    std::uint64_t changed = 0;
     // A database about to be replaced gets its journals played into it
     // first, while they still belong to it; a stale -wal must never be
     // played into the restored file, and one with rows must not be lost.
@@ -768,6 +777,7 @@ void restoreArchive(const fs::path& archive, const fs::path& destination, const 
                             !checked.files.count(rel + "-wal");
         const bool journaled = ::lstat((target.string() + "-journal").c_str(), &st) == 0;
         if (!walled && !journaled) continue;
+        ++changed;
         try {
             foldJournals(target);
         } catch (const std::exception&) {
@@ -843,10 +853,13 @@ void restoreArchive(const fs::path& archive, const fs::path& destination, const 
         });
 
         if (same) {
-            if ((oldSt.st_mode & 07777) != (options.fileMode & 07777) &&
-                ::fchmod(old.fd, static_cast<mode_t>(options.fileMode & 07777)) != 0)
-                reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
+            if ((oldSt.st_mode & 07777) != (options.fileMode & 07777)) {
+                if (::fchmod(old.fd, static_cast<mode_t>(options.fileMode & 07777)) != 0)
+                    reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
+                ++changed;
+            }
         } else {
+            ++changed;
             if (::fchmod(out.fd, static_cast<mode_t>(options.fileMode & 07777)) != 0 || ::close(out.fd) != 0) {
                 out.fd = -1;
                 reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
@@ -855,13 +868,15 @@ void restoreArchive(const fs::path& archive, const fs::path& destination, const 
         }
         old.reset();
 
-        if (isSqliteHead(head.data(), head.size())) clearSidecars(dir, e, checked, options, reader);
+        if (isSqliteHead(head.data(), head.size())) changed += clearSidecars(dir, e, checked, options, reader);
         if (same) continue;
         if (::renameat(dir, tmp.c_str(), dir, e.name.c_str()) != 0)
             reader.failEntry(e, "no se pudo reemplazar el archivo: " + sysReason(errno));
         cleanup.name.clear();
     }
-    if (options.sync) ::syncfs(folders.root());
+    changed += folders.made();
+    if (options.sync && changed > 0) ::syncfs(folders.root());
+    return changed;
 }
 
 void syncFolders(const std::vector<fs::path>& folders) {

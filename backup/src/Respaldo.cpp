@@ -193,7 +193,7 @@ Outcome Respaldo::restaurar() {
             if (fs::exists(archive)) checked[i] = inspectArchive(archive, folder_ / folders[i].folder);
         }
         // One flush of the disk once every folder is written, also after a
-        // failure, for the files restored before it.
+        // failure, for the files restored before it; none when nothing changed.
         std::vector<fs::path> written;
         struct SyncAtEnd {
             std::vector<fs::path>& folders;
@@ -208,8 +208,10 @@ Outcome Respaldo::restaurar() {
             RestoreOptions options = restoreOptionsFor(df);
             options.sync = false;
             options.kept = [this](const std::string& note) { line(note); };
+            // Pushed first: a failure midway may have written files already.
             written.push_back(folder_ / df.folder);
-            restoreArchive(fs::path(*picked) / df.archive, folder_ / df.folder, *checked[i], options);
+            if (restoreArchive(fs::path(*picked) / df.archive, folder_ / df.folder, *checked[i], options) == 0)
+                written.pop_back();  // nothing there changed: nothing to flush
             line(df.restoreLine);
         }
         line("Restaurado Completo...");

@@ -67,8 +67,10 @@ struct RestoreOptions {
 // rows is played into it through SQLite before it is replaced; one that
 // cannot be is kept beside a link to the old file, never deleted, and never
 // left where it would be played into the restored file.
-void restoreArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
-                    const ArchiveContents& checked, const RestoreOptions& options);
+// Returns how many files and folders it wrote or changed: none means there
+// is nothing to flush.
+std::uint64_t restoreArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                             const ArchiveContents& checked, const RestoreOptions& options);
 
 // Flushes the file systems that hold the folders, each once (syncfs).
 void syncFolders(const std::vector<std::filesystem::path>& folders);
