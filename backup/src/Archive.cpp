@@ -852,6 +852,7 @@ std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destinatio
             put(p, n);
         });
 
+        const bool isDatabase = isSqliteHead(head.data(), head.size());
         if (same) {
             if ((oldSt.st_mode & 07777) != (options.fileMode & 07777)) {
                 if (::fchmod(old.fd, static_cast<mode_t>(options.fileMode & 07777)) != 0)
@@ -860,16 +861,27 @@ std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destinatio
             }
         } else {
             ++changed;
-            if (::fchmod(out.fd, static_cast<mode_t>(options.fileMode & 07777)) != 0 || ::close(out.fd) != 0) {
+            // A database is whole on disk before its name changes: a crash
+            // must never leave an empty file that SQLite would take for a
+            // new database. Other files wait for the one flush at the end.
+            const bool durable = !isDatabase || ::fsync(out.fd) == 0;
+            if (!durable || ::fchmod(out.fd, static_cast<mode_t>(options.fileMode & 07777)) != 0 ||
+                ::close(out.fd) != 0) {
                 out.fd = -1;
                 reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
             }
             out.fd = -1;
         }
+        const bool existed = bool(old);
         old.reset();
 
-        if (isSqliteHead(head.data(), head.size())) changed += clearSidecars(dir, e, checked, options, reader);
+        if (isDatabase) changed += clearSidecars(dir, e, checked, options, reader);
         if (same) continue;
+        // Swapping the names replaces the file as atomically as a rename
+        // over it, without the flush some file systems start on such a
+        // rename (ext4's auto_da_alloc): that flush, once per file, cost
+        // more than the whole restore. The old file then goes with `tmp`.
+        if (existed && ::renameat2(dir, tmp.c_str(), dir, e.name.c_str(), RENAME_EXCHANGE) == 0) continue;
         if (::renameat(dir, tmp.c_str(), dir, e.name.c_str()) != 0)
             reader.failEntry(e, "no se pudo reemplazar el archivo: " + sysReason(errno));
         cleanup.name.clear();
