@@ -189,10 +189,18 @@ void restoreFloor(const fs::path& archive, const fs::path& dest) {
     ::close(d);
 }
 
+// Each run starts from an empty folder (emptied outside the timing).
+void emptyFolder(benchmark::State& state, const test::TempDir& dest) {
+    state.PauseTiming();
+    for (const auto& entry : fs::directory_iterator(dest.path())) fs::remove_all(entry.path());
+    state.ResumeTiming();
+}
+
 void BM_RestoreFloor(benchmark::State& state) {
     const fs::path& a = archives();
     test::TempDir dest;
     for (auto _ : state) {
+        emptyFolder(state, dest);
         restoreFloor(a / "BACK_XML.ZIP", dest / "xmlexped");
         restoreFloor(a / "BACK_PDF.ZIP", dest / "pdfexped");
     }
@@ -204,6 +212,7 @@ void BM_Restore(benchmark::State& state) {
     test::TempDir dest;
     resetPeak();
     for (auto _ : state) {
+        emptyFolder(state, dest);
         backup::decompressArchive(a / "BACK_XML.ZIP", dest / "xmlexped");
         backup::decompressArchive(a / "BACK_PDF.ZIP", dest / "pdfexped");
     }
