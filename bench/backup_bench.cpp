@@ -254,7 +254,7 @@ Archives& both() {
     return a;
 }
 
-void respalvoRestore(int g, const fs::path& dest) {
+void respalvoRestore(int g, const fs::path& dest, bool sync = true) {
     const Archives& a = both();
     std::vector<fs::path> written;
     for (const auto& [archive, folder] : {std::pair{"BACK_XML.ZIP", "xmlexped"}, std::pair{"BACK_PDF.ZIP", "pdfexped"}}) {
@@ -264,7 +264,7 @@ void respalvoRestore(int g, const fs::path& dest) {
         if (backup::restoreArchive(file, dest / folder, backup::inspectArchive(file, dest / folder), options) > 0)
             written.push_back(dest / folder);
     }
-    backup::syncFolders(written);
+    if (sync) backup::syncFolders(written);
 }
 
 void tarRestore(int g, const fs::path& dest, bool sync) {
@@ -296,9 +296,11 @@ void BM_RestoreOverOther(benchmark::State& state) {
     test::TempDir dest;
     int g = 1;
     respalvoRestore(g, dest.path());
-    for (auto _ : state) respalvoRestore(g ^= 1, dest.path());
+    for (auto _ : state) respalvoRestore(g ^= 1, dest.path(), state.range(0) != 0);
 }
-BENCHMARK(BM_RestoreOverOther)->Unit(benchmark::kMillisecond)->UseRealTime();
+// sync:0 leaves out Respalvo's one flush, to set it beside tar -xzf alone:
+// on a shared disk the flush also writes what other programs left dirty.
+BENCHMARK(BM_RestoreOverOther)->ArgName("sync")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TarOverOther(benchmark::State& state) {
     test::TempDir dest;
