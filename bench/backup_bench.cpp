@@ -2,6 +2,11 @@
 // 200 PDFs of 200 KiB (one archive each, as xmlexped and pdfexped).
 //   backup:  compressFolder               <= 1.3 x  reading and deflating the same bytes
 //   restore: check + inflate + write      <= 2   x  inflating and writing the files once
+//   restore over an existing folder       <= 1.2 x  tar -xzf of the same files over it
+// The restores over an existing folder run as Respalvo runs them (one flush
+// of the disk at the end, none when nothing changed), over the same files (a backup put back where it
+// was taken) and over other files of the same names (an older generation);
+// tar -xzf gets the same folders, with and without a flush at its end.
 // Peak memory stays flat: the peak_rss_MiB counter is the process's peak
 // resident size after the run, and does not grow with the folder.
 // BACKUP_BENCH_DIR=<folder> puts the data there (default: a temporary folder).
@@ -13,6 +18,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -30,10 +36,11 @@ struct Data {
     fs::path root;
     std::vector<fs::path> xml, pdf;
 
-    Data() {
+    // `generation` 0 is the measured data; 1 the same names with other content.
+    explicit Data(int generation = 0) {
         const char* dir = std::getenv("BACKUP_BENCH_DIR");
-        root = dir && *dir ? fs::path(dir) : tmp.path();
-        std::mt19937 rng(26);
+        root = dir && *dir ? fs::path(dir) / ("gen" + std::to_string(generation)) : tmp.path();
+        std::mt19937 rng(26 + generation);
         // XML: a repeated invoice text with varying numbers, about 4 KiB.
         for (int i = 0; i < 10000; ++i) {
             std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cfdi:Comprobante folio=\"" +
@@ -60,7 +67,7 @@ struct Data {
 };
 
 Data& data() {
-    static Data d;
+    static Data d(0);
     return d;
 }
 
@@ -182,10 +189,18 @@ void restoreFloor(const fs::path& archive, const fs::path& dest) {
     ::close(d);
 }
 
+// Each run starts from an empty folder (emptied outside the timing).
+void emptyFolder(benchmark::State& state, const test::TempDir& dest) {
+    state.PauseTiming();
+    for (const auto& entry : fs::directory_iterator(dest.path())) fs::remove_all(entry.path());
+    state.ResumeTiming();
+}
+
 void BM_RestoreFloor(benchmark::State& state) {
     const fs::path& a = archives();
     test::TempDir dest;
     for (auto _ : state) {
+        emptyFolder(state, dest);
         restoreFloor(a / "BACK_XML.ZIP", dest / "xmlexped");
         restoreFloor(a / "BACK_PDF.ZIP", dest / "pdfexped");
     }
@@ -197,12 +212,103 @@ void BM_Restore(benchmark::State& state) {
     test::TempDir dest;
     resetPeak();
     for (auto _ : state) {
+        emptyFolder(state, dest);
         backup::decompressArchive(a / "BACK_XML.ZIP", dest / "xmlexped");
         backup::decompressArchive(a / "BACK_PDF.ZIP", dest / "pdfexped");
     }
     peakCounter(state);
 }
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --- over an existing folder ---------------------------------------------
+
+Data& older() {
+    static Data d(1);
+    return d;
+}
+
+// Respalvo's archives and tar.gz archives of both generations, made once.
+struct Archives {
+    test::TempDir dir;
+    fs::path respalvo[2], tar[2];
+    Archives() {
+        for (int g = 0; g < 2; ++g) {
+            const fs::path root = g == 0 ? data().root : older().root;
+            respalvo[g] = dir / ("gen" + std::to_string(g));
+            fs::create_directories(respalvo[g]);
+            backup::compressFolder(root / "xmlexped", respalvo[g] / "BACK_XML.ZIP");
+            backup::compressFolder(root / "pdfexped", respalvo[g] / "BACK_PDF.ZIP");
+            tar[g] = dir / ("gen" + std::to_string(g) + "-tar");
+            fs::create_directories(tar[g]);
+            for (const char* folder : {"xmlexped", "pdfexped"}) {
+                const std::string cmd = "tar -czf '" + (tar[g] / folder).string() + ".tar.gz' -C '" + root.string() +
+                                        "' " + folder;
+                if (std::system(cmd.c_str()) != 0) throw std::runtime_error("tar failed");
+            }
+        }
+    }
+};
+
+Archives& both() {
+    static Archives a;
+    return a;
+}
+
+void respalvoRestore(int g, const fs::path& dest, bool sync = true) {
+    const Archives& a = both();
+    std::vector<fs::path> written;
+    for (const auto& [archive, folder] : {std::pair{"BACK_XML.ZIP", "xmlexped"}, std::pair{"BACK_PDF.ZIP", "pdfexped"}}) {
+        backup::RestoreOptions options;
+        options.sync = false;
+        const fs::path file = a.respalvo[g] / archive;
+        if (backup::restoreArchive(file, dest / folder, backup::inspectArchive(file, dest / folder), options) > 0)
+            written.push_back(dest / folder);
+    }
+    if (sync) backup::syncFolders(written);
+}
+
+void tarRestore(int g, const fs::path& dest, bool sync) {
+    const Archives& a = both();
+    for (const char* folder : {"xmlexped", "pdfexped"}) {
+        const std::string cmd = "tar -xzf '" + (a.tar[g] / folder).string() + ".tar.gz' -C '" + dest.string() + "'";
+        if (std::system(cmd.c_str()) != 0) throw std::runtime_error("tar failed");
+    }
+    if (sync) backup::syncFolders({dest});
+}
+
+// Over the same files: the folder holds what the archives hold.
+void BM_RestoreOverSame(benchmark::State& state) {
+    test::TempDir dest;
+    respalvoRestore(0, dest.path());
+    for (auto _ : state) respalvoRestore(0, dest.path());
+}
+BENCHMARK(BM_RestoreOverSame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TarOverSame(benchmark::State& state) {
+    test::TempDir dest;
+    tarRestore(0, dest.path(), state.range(0) != 0);
+    for (auto _ : state) tarRestore(0, dest.path(), state.range(0) != 0);
+}
+BENCHMARK(BM_TarOverSame)->ArgName("sync")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Over other files of the same names: each run puts the other generation back.
+void BM_RestoreOverOther(benchmark::State& state) {
+    test::TempDir dest;
+    int g = 1;
+    respalvoRestore(g, dest.path());
+    for (auto _ : state) respalvoRestore(g ^= 1, dest.path(), state.range(0) != 0);
+}
+// sync:0 leaves out Respalvo's one flush, to set it beside tar -xzf alone:
+// on a shared disk the flush also writes what other programs left dirty.
+BENCHMARK(BM_RestoreOverOther)->ArgName("sync")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TarOverOther(benchmark::State& state) {
+    test::TempDir dest;
+    int g = 1;
+    tarRestore(g, dest.path(), state.range(0) != 0);
+    for (auto _ : state) tarRestore(g ^= 1, dest.path(), state.range(0) != 0);
+}
+BENCHMARK(BM_TarOverOther)->ArgName("sync")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

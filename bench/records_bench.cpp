@@ -1,7 +1,8 @@
 // The month's PDF report and CSV export, and the ERP report over all time,
-// at 10,000 and 20,000 documents with 100,000 IVA-type rows: each report is
-// one pass, so doubling the documents should at most about double the time
-// (target: the 20,000 run within 2.5 x the 10,000 run).
+// at 10,000 and 20,000 documents with ten IVA-type rows each (100,000 and
+// 200,000 rows, as a real month grows): each report is one pass, so doubling
+// the documents should at most about double the time (target: the 20,000 run
+// within 2.5 x the 10,000 run).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@ namespace {
 using namespace travesa;
 
 constexpr const char* kRfc = "AAA010101AAA";
+constexpr int kIvaRowsPerDocument = 10;
 
 struct Month {
     bench::BenchCompany company{kRfc};
@@ -61,7 +63,7 @@ struct Month {
             cli.bindAll({std::string("Cliente S.A. de C.V. ") + std::to_string(c), "RFC" + std::to_string(c)});
             cli.run();
         }
-        for (int k = 0; k < 100000; ++k) {
+        for (int k = 0; k < kIvaRowsPerDocument * docs; ++k) {
             iva.reset();
             iva.bindAll({"ID" + std::to_string(k % docs + 1)});
             iva.run();

@@ -1,5 +1,6 @@
 #include "backup/Archive.h"
 
+#include "core/Database.h"
 #include "core/Encoding.h"
 #include "core/ProgramFolder.h"
 
@@ -26,6 +27,10 @@ namespace {
 constexpr size_t kChunk = 256 * 1024;
 constexpr std::uint64_t kLimit = std::uint64_t{1} << 32;
 constexpr char kSqliteHeader[] = "SQLite format 3";  // followed by a NUL in the file
+constexpr const char* kSidecars[] = {"-journal", "-wal", "-shm"};
+constexpr off_t kWalHeader = 32;  // a -wal no longer than its header holds no rows
+
+bool isSqliteHead(const void* head, size_t n) { return n >= 16 && std::memcmp(head, kSqliteHeader, 16) == 0; }
 
 [[noreturn]] void fail(const std::string& text) { throw std::runtime_error(text); }
 
@@ -232,7 +237,7 @@ public:
                 if (!sub) fail(shown(rel + name) + ": no se pudo abrir la carpeta: " + sysReason(errno));
                 walk(sub.fd, rel + name + "/", dirWin + *win + "\\");
             } else if (S_ISREG(st.st_mode)) {
-                addFile(dir, rel, dirWin, name);
+                if (!folded(rel, name)) addFile(dir, rel, dirWin, name);
             } else {
                 note(rel + name, "no es un archivo regular");
             }
@@ -241,6 +246,18 @@ public:
 
 private:
     std::string shown(const std::string& rel) const { return (folder_ / rel).string(); }
+
+    // A journal of a database already archived through SQLite: its rows are
+    // in that copy. Names are walked in order, so the database comes first.
+    bool folded(const std::string& rel, const std::string& name) const {
+        for (const char* suffix : kSidecars) {
+            const std::string_view s(suffix);
+            if (name.size() > s.size() && name.ends_with(s) &&
+                snapshots_.count(rel + name.substr(0, name.size() - s.size())))
+                return true;
+        }
+        return false;
+    }
 
     void note(const std::string& rel, const std::string& why) {
         if (skipped_) skipped_("Se omitió " + shown(rel) + ": " + why);
@@ -265,6 +282,20 @@ private:
         if (!S_ISREG(st.st_mode)) return note(rel + name, "no es un archivo regular");
         if (static_cast<std::uint64_t>(st.st_size) >= kLimit) fail(path + ": el archivo mide 4 GiB o más");
 
+        // A database is read through SQLite: the file alone may lack rows
+        // committed to its -wal. One SQLite cannot read is kept as it is.
+        std::optional<std::string> image;
+        char magic[16];
+        if (st.st_size >= 16 && ::pread(f.fd, magic, 16, 0) == 16 && isSqliteHead(magic, 16)) {
+            try {
+                image = snapshotDatabase(folder_ / (rel + name));
+                snapshots_.insert(rel + name);
+            } catch (const std::exception& ex) {
+                if (skipped_) skipped_("Se guardó tal cual " + path + ", que no se pudo leer como base de datos: " + ex.what());
+            }
+            if (image && image->size() >= kLimit) fail(path + ": el archivo mide 4 GiB o más");
+        }
+
         unsigned char head[1 + 255 + 1 + 255 + 8];
         size_t h = 0;
         head[h++] = static_cast<unsigned char>(dirWin.size());
@@ -282,6 +313,12 @@ private:
         std::uint64_t original = 0, compressed = 0;
         bool eof = false;
         while (true) {
+            if (!eof && z_.avail_in == 0 && image) {
+                z_.next_in = reinterpret_cast<unsigned char*>(image->data());
+                z_.avail_in = static_cast<uInt>(image->size());
+                original = image->size();
+                eof = true;
+            }
             if (!eof && z_.avail_in == 0) {
                 ssize_t n = ::read(f.fd, in_.data(), in_.size());
                 if (n < 0) {
@@ -318,6 +355,7 @@ private:
     const ArchiveNote& skipped_;
     std::vector<unsigned char> in_;
     z_stream z_;
+    std::set<std::string> snapshots_;  // databases archived through SQLite
 };
 
 // ---------------------------------------------------------------------------
@@ -566,11 +604,13 @@ class FolderOpener {
 public:
     FolderOpener(const fs::path& destination, unsigned mode) : mode_(mode) {
         std::error_code ec;
-        fs::create_directories(destination, ec);
+        if (fs::create_directories(destination, ec)) ++made_;
         root_ = Fd(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!root_) fail(destination.string() + ": no se pudo abrir la carpeta: " + sysReason(errno));
     }
     int root() const { return root_.fd; }
+    // How many folders it made.
+    std::uint64_t made() const { return made_; }
 
     // The folder for the entry; empty `why` on success.
     int open(const Entry& e, std::string& why) {
@@ -581,7 +621,9 @@ public:
         Fd at;
         int parent = root_.fd;
         for (const std::string& seg : e.dirs) {
-            if (::mkdirat(parent, seg.c_str(), static_cast<mode_t>(mode_)) != 0 && errno != EEXIST) {
+            if (::mkdirat(parent, seg.c_str(), static_cast<mode_t>(mode_)) == 0) {
+                ++made_;
+            } else if (errno != EEXIST) {
                 why = "no se pudo crear la carpeta " + seg + ": " + sysReason(errno);
                 return -1;
             }
@@ -602,6 +644,7 @@ public:
 
 private:
     unsigned mode_;
+    std::uint64_t made_ = 0;
     Fd root_, cur_;
     std::string curRel_;
 };
@@ -652,8 +695,12 @@ ArchiveContents inspectArchive(const fs::path& archive, const fs::path& destinat
     while (reader.next(e)) {
         std::string why = targets.problem(e);
         if (!why.empty()) reader.failEntry(e, why);
-        reader.inflateData(e, [](const unsigned char*, size_t) {});
+        std::string head;
+        reader.inflateData(e, [&](const unsigned char* p, size_t n) {
+            if (head.size() < 16) head.append(reinterpret_cast<const char*>(p), std::min<size_t>(n, 16 - head.size()));
+        });
         contents.files.insert(e.rel);
+        if (isSqliteHead(head.data(), head.size())) contents.databases.insert(e.rel);
         ++contents.entries;
         contents.bytes += e.original;
     }
@@ -664,10 +711,83 @@ void checkArchive(const fs::path& archive, const fs::path& destination) {
     inspectArchive(archive, destination);
 }
 
-void restoreArchive(const fs::path& archive, const fs::path& destination, const ArchiveContents& checked,
-                    const RestoreOptions& options) {
+namespace {
+
+ssize_t preadAll(int fd, unsigned char* p, size_t n, std::uint64_t at) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(fd, p + got, n - got, static_cast<off_t>(at + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// The journals beside a database about to be replaced, before it is: a
+// -wal holding rows is kept, with a link to the old file, under a new name
+// (SQLite pairs "X" with "X-wal"); the rest only undo or index what the old
+// file held and go. What the archive brings of its own stays for it.
+int clearSidecars(int dir, const Entry& e, const ArchiveContents& checked, const RestoreOptions& options,
+                  EntryReader& reader) {
+    int changed = 0;
+    for (const char* suffix : kSidecars) {
+        const std::string side = e.name + suffix;
+        if (checked.files.count(e.dirRel + side)) continue;
+        struct stat st {};
+        if (::fstatat(dir, side.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT || errno == ENAMETOOLONG) continue;
+            reader.failEntry(e, "no se pudo revisar " + side + ": " + sysReason(errno));
+        }
+        if (std::string_view(suffix) == "-wal" && S_ISREG(st.st_mode) && st.st_size > kWalHeader) {
+            std::string keep = e.name + ".antes-de-restaurar";
+            struct stat taken {};
+            for (int n = 2; ::fstatat(dir, keep.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0 ||
+                            ::fstatat(dir, (keep + "-wal").c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0;
+                 ++n)
+                keep = e.name + ".antes-de-restaurar-" + std::to_string(n);
+            if (::linkat(dir, e.name.c_str(), dir, keep.c_str(), 0) != 0 && errno != ENOENT)
+                reader.failEntry(e, "no se pudo conservar " + side + ": " + sysReason(errno));
+            if (::renameat(dir, side.c_str(), dir, (keep + "-wal").c_str()) != 0)
+                reader.failEntry(e, "no se pudo conservar " + side + ": " + sysReason(errno));
+            if (options.kept)
+                options.kept("Se conservó " + e.dirRel + side + " con la base que acompañaba como " + e.dirRel + keep);
+            ++changed;
+            continue;
+        }
+        if (::unlinkat(dir, side.c_str(), 0) == 0) ++changed;
+        else if (errno != ENOENT) reader.failEntry(e, "no se pudo quitar " + side + ": " + sysReason(errno));
+    }
+    return changed;
+}
+
+}  // namespace
+
+std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destination, const ArchiveContents& checked,
+                             const RestoreOptions& options) {
+    std::uint64_t changed = 0;
+    // A database about to be replaced gets its journals played into it
+    // first, while they still belong to it; a stale -wal must never be
+    // played into the restored file, and one with rows must not be lost.
+    for (const std::string& rel : checked.databases) {
+        const fs::path target = destination / rel;
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const bool walled = ::lstat((target.string() + "-wal").c_str(), &st) == 0 && st.st_size > 0 &&
+                            !checked.files.count(rel + "-wal");
+        const bool journaled = ::lstat((target.string() + "-journal").c_str(), &st) == 0;
+        if (!walled && !journaled) continue;
+        ++changed;
+        try {
+            foldJournals(target);
+        } catch (const std::exception&) {
+            // An old file SQLite cannot read: its -wal is kept aside below.
+        }
+    }
+
     EntryReader reader(archive);
     FolderOpener folders(destination, options.folderMode);
+    std::vector<unsigned char> theirs(kChunk);
     Entry e;
     while (reader.next(e)) {
         if (!checked.files.count(e.rel)) reader.failEntry(e, "la entrada no estaba en el respaldo revisado");
@@ -675,49 +795,110 @@ void restoreArchive(const fs::path& archive, const fs::path& destination, const 
         const int dir = folders.open(e, why);
         if (dir < 0) reader.failEntry(e, why);
 
+        // The file already there is compared as the entry inflates; while
+        // they match nothing is written, so a restore over the same files
+        // replaces none of them.
+        Fd old(::openat(dir, e.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat oldSt {};
+        // Only a file of our own with no other name: its mode may be set.
+        bool same = old && ::fstat(old.fd, &oldSt) == 0 && S_ISREG(oldSt.st_mode) && oldSt.st_nlink == 1 &&
+                    oldSt.st_uid == ::geteuid() && static_cast<std::uint64_t>(oldSt.st_size) == e.original;
+        std::uint64_t matched = 0;
+
         std::string tmp;
         Fd out;
-        for (int tries = 0; !out && tries < 16; ++tries) {
-            tmp = tempName();
-            out = Fd(::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              static_cast<mode_t>(options.fileMode)));
-            if (!out && errno != EEXIST) break;
-        }
-        if (!out) reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
         struct Cleanup {
             int dir;
             std::string name;
             ~Cleanup() {
                 if (!name.empty()) ::unlinkat(dir, name.c_str(), 0);
             }
-        } cleanup{dir, tmp};
+        } cleanup{dir, {}};
+        auto openTemp = [&] {
+            for (int tries = 0; !out && tries < 16; ++tries) {
+                tmp = tempName();
+                out = Fd(::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                  static_cast<mode_t>(options.fileMode)));
+                if (!out && errno != EEXIST) break;
+            }
+            if (!out) reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
+            cleanup.name = tmp;
+        };
+        auto put = [&](const unsigned char* p, size_t n) {
+            if (!writeAll(out.fd, p, n)) reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
+        };
+        if (!same) openTemp();
 
         std::string head;  // the first bytes, to know an SQLite database
         reader.inflateData(e, [&](const unsigned char* p, size_t n) {
             if (head.size() < 16) head.append(reinterpret_cast<const char*>(p), std::min<size_t>(n, 16 - head.size()));
-            if (!writeAll(out.fd, p, n)) reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
-        });
-        if (::fchmod(out.fd, static_cast<mode_t>(options.fileMode & 07777)) != 0 || ::close(out.fd) != 0) {
-            out.fd = -1;
-            reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
-        }
-        out.fd = -1;
-
-        // A journal left beside an older copy of a database would be played
-        // into the restored one: it goes first, unless the backup brings its own.
-        if (head.size() == 16 && std::memcmp(head.data(), kSqliteHeader, 16) == 0) {
-            for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-                const std::string side = e.name + suffix;
-                if (checked.files.count(e.dirRel + side)) continue;
-                if (::unlinkat(dir, side.c_str(), 0) != 0 && errno != ENOENT && errno != ENAMETOOLONG)
-                    reader.failEntry(e, "no se pudo quitar " + side + ": " + sysReason(errno));
+            if (same) {
+                if (preadAll(old.fd, theirs.data(), n, matched) == static_cast<ssize_t>(n) &&
+                    std::memcmp(theirs.data(), p, n) == 0) {
+                    matched += n;
+                    return;
+                }
+                // They differ: the new file starts with the part that matched.
+                same = false;
+                openTemp();
+                for (std::uint64_t at = 0; at < matched;) {
+                    const size_t step = static_cast<size_t>(std::min<std::uint64_t>(theirs.size(), matched - at));
+                    if (preadAll(old.fd, theirs.data(), step, at) != static_cast<ssize_t>(step))
+                        reader.failEntry(e, "no se pudo leer el archivo anterior: " + sysReason(errno));
+                    put(theirs.data(), step);
+                    at += step;
+                }
             }
+            put(p, n);
+        });
+
+        const bool isDatabase = isSqliteHead(head.data(), head.size());
+        if (same) {
+            if ((oldSt.st_mode & 07777) != (options.fileMode & 07777)) {
+                if (::fchmod(old.fd, static_cast<mode_t>(options.fileMode & 07777)) != 0)
+                    reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
+                ++changed;
+            }
+        } else {
+            ++changed;
+            // A database is whole on disk before its name changes: a crash
+            // must never leave an empty file that SQLite would take for a
+            // new database. Other files wait for the one flush at the end.
+            const bool durable = !isDatabase || ::fsync(out.fd) == 0;
+            if (!durable || ::fchmod(out.fd, static_cast<mode_t>(options.fileMode & 07777)) != 0 ||
+                ::close(out.fd) != 0) {
+                out.fd = -1;
+                reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
+            }
+            out.fd = -1;
         }
+        const bool existed = bool(old);
+        old.reset();
+
+        if (isDatabase) changed += clearSidecars(dir, e, checked, options, reader);
+        if (same) continue;
+        // Swapping the names replaces the file as atomically as a rename
+        // over it, without the flush some file systems start on such a
+        // rename (ext4's auto_da_alloc): that flush, once per file, cost
+        // more than the whole restore. The old file then goes with `tmp`.
+        if (existed && ::renameat2(dir, tmp.c_str(), dir, e.name.c_str(), RENAME_EXCHANGE) == 0) continue;
         if (::renameat(dir, tmp.c_str(), dir, e.name.c_str()) != 0)
             reader.failEntry(e, "no se pudo reemplazar el archivo: " + sysReason(errno));
         cleanup.name.clear();
     }
-    if (options.sync) ::syncfs(folders.root());
+    changed += folders.made();
+    if (options.sync && changed > 0) ::syncfs(folders.root());
+    return changed;
+}
+
+void syncFolders(const std::vector<fs::path>& folders) {
+    std::set<dev_t> done;
+    for (const fs::path& folder : folders) {
+        Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat st {};
+        if (!fd || ::fstat(fd.fd, &st) != 0 || !done.insert(st.st_dev).second) continue;
+        ::syncfs(fd.fd);
+    }
 }
 
 void decompressArchive(const fs::path& archive, const fs::path& destination) {

@@ -192,13 +192,26 @@ Outcome Respaldo::restaurar() {
             const fs::path archive = fs::path(*picked) / folders[i].archive;
             if (fs::exists(archive)) checked[i] = inspectArchive(archive, folder_ / folders[i].folder);
         }
+        // One flush of the disk once every folder is written, also after a
+        // failure, for the files restored before it; none when nothing changed.
+        std::vector<fs::path> written;
+        struct SyncAtEnd {
+            std::vector<fs::path>& folders;
+            ~SyncAtEnd() { syncFolders(folders); }
+        } syncAtEnd{written};
         for (size_t i = 0; i < folders.size(); ++i) {
             const DataFolder& df = folders[i];
             if (!checked[i]) {
                 line(std::string("Archivo de respaldo ") + df.archive + " no encontrado...");
                 continue;
             }
-            restoreArchive(fs::path(*picked) / df.archive, folder_ / df.folder, *checked[i], restoreOptionsFor(df));
+            RestoreOptions options = restoreOptionsFor(df);
+            options.sync = false;
+            options.kept = [this](const std::string& note) { line(note); };
+            // Pushed first: a failure midway may have written files already.
+            written.push_back(folder_ / df.folder);
+            if (restoreArchive(fs::path(*picked) / df.archive, folder_ / df.folder, *checked[i], options) == 0)
+                written.pop_back();  // nothing there changed: nothing to flush
             line(df.restoreLine);
         }
         line("Restaurado Completo...");

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "BackupFixtures.h"
@@ -133,13 +134,46 @@ TEST(ArchiveRestore, OverwritesSameNamesKeepsOthersAndReplacesALinkWithTheFile) 
     EXPECT_EQ(get(t / "outside.txt"), "fuera") << "the link's target is untouched";
 }
 
+TEST(ArchiveRestore, OverTheSameFilesNothingIsReplacedAndOnlyWhatDiffersIsWritten) {
+    TempDir t;
+    std::mt19937 rng(7);
+    std::string big(700 * 1024, '\0');
+    for (char& c : big) c = static_cast<char>(rng());
+    put(t / "src/same.bin", big);
+    put(t / "src/sub/late.bin", big);
+    put(t / "src/short.txt", "nuevo");
+    compressFolder(t / "src", t / "r.ZIP");
+    decompressArchive(t / "r.ZIP", t / "dest");
+    // Differs only past the first piece compared, and in size.
+    std::string late = big;
+    late[600 * 1024] ^= 1;
+    put(t / "dest/sub/late.bin", late);
+    put(t / "dest/short.txt", "viejo texto");
+    fs::permissions(t / "dest/same.bin", fs::perms::owner_read);
+    struct stat before {};
+    ::stat((t / "dest/same.bin").c_str(), &before);
+
+    const ArchiveContents checked = inspectArchive(t / "r.ZIP", t / "dest");
+    RestoreOptions options;
+    options.sync = false;
+    EXPECT_EQ(restoreArchive(t / "r.ZIP", t / "dest", checked, options), 3u) << "two files and one mode";
+    struct stat after {};
+    ::stat((t / "dest/same.bin").c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "left in place";
+    EXPECT_EQ(after.st_mode & 07777, 0644u);
+    EXPECT_EQ(get(t / "dest/same.bin"), big);
+    EXPECT_EQ(get(t / "dest/sub/late.bin"), big);
+    EXPECT_EQ(get(t / "dest/short.txt"), "nuevo");
+    EXPECT_EQ(restoreArchive(t / "r.ZIP", t / "dest", checked, options), 0u) << "nothing left to write";
+}
+
 TEST(ArchiveRestore, ASqliteFileTakesAwayItsStaleJournalsUnlessTheArchiveHoldsThem) {
     TempDir t;
     const std::string db = std::string("SQLite format 3\0", 16) + "paginas";
-    put(t / "src/Travesa.db", db);
-    put(t / "src/Travesa.db-journal", "diario nuevo");
-    put(t / "src/notas.txt", "texto");
-    compressFolder(t / "src", t / "r.ZIP");
+    // Built by hand: a backup reads a database through SQLite, which would
+    // not keep a journal like this one.
+    put(t / "r.ZIP", entry("", "Travesa.db", db) + entry("", "Travesa.db-journal", "diario nuevo") +
+                         entry("", "notas.txt", "texto"));
     for (const char* f : {"Travesa.db", "Travesa.db-journal", "Travesa.db-wal", "Travesa.db-shm", "notas.txt-wal"})
         put(t / "dest" / f, "viejo");
     decompressArchive(t / "r.ZIP", t / "dest");

@@ -14,6 +14,7 @@
 #include "BackupFixtures.h"
 #include "backup/Archive.h"
 #include "backup/ProgramLock.h"
+#include "core/Database.h"
 #include "support/FixedClock.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempProgramFolder.h"
@@ -57,8 +58,16 @@ struct Tool {
     }
 };
 
+void putDatabase(const fs::path& file, const std::string& tag) {
+    fs::create_directories(file.parent_path());
+    Database db(file);
+    db.exec("CREATE TABLE IF NOT EXISTS marca (t TEXT)");
+    db.exec("DELETE FROM marca");
+    db.exec("INSERT INTO marca VALUES (?)", {tag});
+}
+
 void fillData(const fs::path& home, const std::string& tag) {
-    put(home / "db/Travesa.db", std::string("SQLite format 3\0", 16) + tag);
+    putDatabase(home / "db/Travesa.db", tag);
     put(home / "db/QXV010101000ODBC.ini", "[ODBC]\r\n" + tag);
     put(home / "certikey/sello.key", "llave " + tag);
     put(home / "pdfexped/QXV010101000/A-1.pdf", "%PDF " + tag);
@@ -194,6 +203,118 @@ TEST(RespaldoRestaurar, PutsEveryFolderBackLogsEachStepAndKeepsTheSealKeysPrivat
     EXPECT_EQ(fs::status(tool.home / "certikey/sello.key").permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(out / "RESPALDO_1_1_2015/BACK_XML.ZIP").permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// --- databases with committed rows still in their -wal ---------------------
+
+// The rows of table n, in order; "" when the file cannot be read.
+std::string rowsOf(const fs::path& file) {
+    try {
+        Database db(file, OpenMode::Existing);
+        Statement check = db.prepare("PRAGMA integrity_check");
+        if (!check.step() || check.text(0) != "ok") return "";
+        std::string out;
+        Statement st = db.prepare("SELECT v FROM n ORDER BY rowid");
+        while (st.step()) out += st.text(0) + ",";
+        return out;
+    } catch (const DbError&) {
+        return "";
+    }
+}
+
+// A connection that never folds its -wal into the file, as a running (or
+// killed) main program leaves it.
+struct OpenCompany {
+    Database db;
+    explicit OpenCompany(const fs::path& file) : db((fs::create_directories(file.parent_path()), file)) {
+        db.exec("PRAGMA wal_autocheckpoint=0");
+        db.exec("CREATE TABLE IF NOT EXISTS n (v TEXT)");
+    }
+    void add(const std::string& v) { db.exec("INSERT INTO n VALUES (?)", {v}); }
+    // The files as a killed program leaves them: the file and its -wal.
+    void copyAsKilled(const fs::path& to) const {
+        fs::create_directories(to.parent_path());
+        fs::copy_file(db.path(), to, fs::copy_options::overwrite_existing);
+        fs::copy_file(db.path().string() + "-wal", to.string() + "-wal", fs::copy_options::overwrite_existing);
+    }
+};
+
+TEST(RespaldoWal, ABackupTakenWhileTheWalHoldsCommittedRowsRestoresEveryOne) {
+    Tool tool;
+    TempDir out, side;
+    const fs::path file = tool.home / "db/Travesa.db";
+    const fs::path company = tool.home / "db/QXV010101000/parcialidades.db";
+    {
+        OpenCompany main(file), store(company);
+        for (int i = 1; i <= 50; ++i) main.add("r" + std::to_string(i));
+        store.add("p1");
+        ASSERT_GT(fs::file_size(file.string() + "-wal"), 32u);
+        // What a copy of the file alone would hold: none of them.
+        fs::copy_file(file, side / "alone.db");
+        EXPECT_EQ(rowsOf(side / "alone.db"), "");
+
+        ASSERT_EQ(tool.crear(out.path()), Outcome::Done);
+        main.add("after the backup");
+    }
+    putDatabase(file, "otra");
+
+    ASSERT_EQ(tool.restaurar(out / "RESPALDO_1_1_2015"), Outcome::Done);
+    std::string expected;
+    for (int i = 1; i <= 50; ++i) expected += "r" + std::to_string(i) + ",";
+    EXPECT_EQ(rowsOf(file), expected);
+    EXPECT_EQ(rowsOf(company), "p1,");
+    EXPECT_EQ(tool.log.size(), 7u) << "no journal to keep aside";
+}
+
+TEST(RespaldoWal, AWalLeftBesideTheReplacedDatabaseIsNeverPlayedIntoTheRestoredOne) {
+    Tool tool;
+    TempDir out, side;
+    const fs::path file = tool.home / "db/Travesa.db";
+    {
+        OpenCompany main(file);
+        main.add("backed up");
+    }
+    ASSERT_EQ(tool.crear(out.path()), Outcome::Done);
+    {
+        // A killed run left rows committed to its -wal only.
+        OpenCompany later(side / "later.db");
+        later.add("backed up");
+        later.add("committed later");
+        later.copyAsKilled(file);
+    }
+    ASSERT_GT(fs::file_size(file.string() + "-wal"), 32u);
+
+    ASSERT_EQ(tool.restaurar(out / "RESPALDO_1_1_2015"), Outcome::Done);
+    EXPECT_EQ(rowsOf(file), "backed up,");
+    EXPECT_FALSE(fs::exists(file.string() + "-wal") && fs::file_size(file.string() + "-wal") > 0);
+}
+
+TEST(RespaldoWal, AWalBesideADatabaseSqliteCannotReadIsKeptWithItNotDeleted) {
+    Tool tool;
+    TempDir out, side;
+    const fs::path file = tool.home / "db/Travesa.db";
+    putDatabase(file, "uno");
+    ASSERT_EQ(tool.crear(out.path()), Outcome::Done);
+    {
+        OpenCompany later(side / "later.db");
+        later.add("in the file");
+        later.db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        later.add("only in the journal");  // a table page, not the header page
+        later.copyAsKilled(file);
+    }
+    const std::string wal = get(file.string() + "-wal");
+    ASSERT_GT(wal.size(), 32u);
+    put(file, std::string(4096, 'x'));  // a header SQLite cannot read: the -wal cannot be played
+
+    ASSERT_EQ(tool.restaurar(out / "RESPALDO_1_1_2015"), Outcome::Done);
+    EXPECT_EQ(get(file.string() + ".antes-de-restaurar-wal"), wal);
+    EXPECT_TRUE(fs::exists(file.string() + ".antes-de-restaurar"));
+    EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+    EXPECT_THAT(tool.log, ::testing::Contains(HasSubstr("Travesa.db.antes-de-restaurar")));
+    Database restored(file, OpenMode::Existing);
+    Statement st = restored.prepare("SELECT t FROM marca");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.text(0), "uno");
 }
 
 TEST(RespaldoRestaurar, AGoodDatabaseArchiveWithADamagedPdfArchiveRestoresNothing) {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <mutex>
+#include <unordered_map>
 
 #include "core/Encoding.h"
 
@@ -29,6 +31,37 @@ namespace {
 
 }  // namespace
 
+// Statements released by their users, by SQL text. Bounded: a text built
+// from data (a month's table name) must not grow it without end.
+struct StatementCache {
+    static constexpr size_t kMaxIdle = 64;
+    std::mutex mutex;
+    std::unordered_multimap<std::string, sqlite3_stmt*> idle;
+
+    ~StatementCache() {
+        for (auto& entry : idle) sqlite3_finalize(entry.second);
+    }
+    sqlite3_stmt* take(const std::string& key) {
+        std::lock_guard<std::mutex> hold(mutex);
+        auto it = idle.find(key);
+        if (it == idle.end()) return nullptr;
+        sqlite3_stmt* s = it->second;
+        idle.erase(it);
+        return s;
+    }
+    void give(std::string key, sqlite3_stmt* s) {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        std::lock_guard<std::mutex> hold(mutex);
+        if (idle.size() >= kMaxIdle) {
+            auto victim = idle.begin();
+            sqlite3_finalize(victim->second);
+            idle.erase(victim);
+        }
+        idle.emplace(std::move(key), s);
+    }
+};
+
 std::string quoteIdentifier(std::string_view name) {
     std::string out;
     out.reserve(name.size() + 2);
@@ -50,19 +83,37 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
     if (!stmt_) throw DbError("SQL vacío");
 }
 
-Statement::~Statement() {
-    if (stmt_) sqlite3_finalize(stmt_);
+Statement::Statement(sqlite3_stmt* stmt, sqlite3* db, std::weak_ptr<StatementCache> cache, std::string key)
+    : stmt_(stmt), db_(db), cache_(std::move(cache)), key_(std::move(key)) {}
+
+void Statement::release() noexcept {
+    if (!stmt_) return;
+    sqlite3_stmt* s = stmt_;
+    stmt_ = nullptr;
+    if (auto cache = cache_.lock()) {
+        try {
+            cache->give(std::move(key_), s);
+            return;
+        } catch (...) {
+        }
+    }
+    sqlite3_finalize(s);
 }
 
-Statement::Statement(Statement&& other) noexcept : stmt_(other.stmt_), db_(other.db_) {
+Statement::~Statement() { release(); }
+
+Statement::Statement(Statement&& other) noexcept
+    : stmt_(other.stmt_), db_(other.db_), cache_(std::move(other.cache_)), key_(std::move(other.key_)) {
     other.stmt_ = nullptr;
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
-        if (stmt_) sqlite3_finalize(stmt_);
+        release();
         stmt_ = other.stmt_;
         db_ = other.db_;
+        cache_ = std::move(other.cache_);
+        key_ = std::move(other.key_);
         other.stmt_ = nullptr;
     }
     return *this;
@@ -197,9 +248,17 @@ Database::Database(const std::filesystem::path& file, OpenMode mode) : path_(fil
     // The wizard and the main program may touch the file at the same time.
     sqlite3_busy_timeout(db_, 5000);
     sqlite3_extended_result_codes(db_, 1);
+    // A commit appends to the -wal and syncs it once, instead of the several
+    // flushes of a rollback journal, and stays as durable. The mode is kept
+    // in the file; a file that cannot take it (read-only, damaged) keeps
+    // its journal and shows its fault at the first statement, as before.
+    sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    cache_ = std::make_shared<StatementCache>();
 }
 
 Database::~Database() {
+    cache_.reset();  // idle statements finalized before the connection closes
     if (db_) sqlite3_close_v2(db_);
 }
 
@@ -241,7 +300,14 @@ Statement Database::prepareReadOnly(std::string_view sql) {
     return prepare(sql);
 }
 
-Statement Database::prepare(std::string_view sql) { return Statement(db_, sql); }
+Statement Database::prepare(std::string_view sql) {
+    std::string key(sql);
+    if (sqlite3_stmt* idle = cache_->take(key)) return Statement(idle, db_, cache_, std::move(key));
+    Statement fresh(db_, sql);
+    fresh.cache_ = cache_;
+    fresh.key_ = std::move(key);
+    return fresh;
+}
 
 void Database::exec(std::string_view sql) {
     std::string s(sql);
@@ -277,11 +343,91 @@ int64_t Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_
 
 int Database::changes() const { return sqlite3_changes(db_); }
 
+// ---- whole files ----
+
+namespace {
+
+// A connection that opens an existing file as it is: no mode is changed.
+struct RawConnection {
+    sqlite3* db = nullptr;
+    explicit RawConnection(const std::filesystem::path& file) {
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            std::string msg = db ? sqlite3_errmsg(db) : "sin memoria";
+            sqlite3_close(db);
+            throw DbError("No se pudo abrir la base de datos " + file.string() + ": " + msg);
+        }
+        sqlite3_busy_timeout(db, 5000);
+        // SQLite removes a -wal when its last connection closes, even one it
+        // could not play into a damaged file: this one keeps it.
+        int keep = 1;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+    }
+    ~RawConnection() { sqlite3_close_v2(db); }
+    void run(const char* sql, const std::filesystem::path& file) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw DbError("No se pudo leer la base de datos " + file.string() + ": " + sqlite3_errmsg(db));
+    }
+    int64_t integer(const char* sql, const std::filesystem::path& file) {
+        sqlite3_stmt* st = nullptr;
+        int64_t out = 0;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            out = sqlite3_column_int64(st, 0);
+        int rc = sqlite3_finalize(st);
+        if (rc != SQLITE_OK)
+            throw DbError("No se pudo leer la base de datos " + file.string() + ": " + sqlite3_errmsg(db));
+        return out;
+    }
+};
+
+}  // namespace
+
+std::string snapshotDatabase(const std::filesystem::path& file) {
+    RawConnection src(file);
+    // Reading the schema replays a -wal or rolls back a half-done journal.
+    src.run("SELECT count(*) FROM sqlite_master", file);
+    const int64_t pageSize = src.integer("PRAGMA page_size", file);
+
+    sqlite3* mem = nullptr;
+    if (sqlite3_open(":memory:", &mem) != SQLITE_OK) {
+        sqlite3_close(mem);
+        throw DbError("sin memoria");
+    }
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> hold(mem, sqlite3_close);
+    // An in-memory copy takes only the source's page size.
+    const std::string setSize = "PRAGMA page_size=" + std::to_string(pageSize);
+    sqlite3_exec(mem, setSize.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_backup* b = sqlite3_backup_init(mem, "main", src.db, "main");
+    if (!b) throw DbError("No se pudo copiar la base de datos " + file.string() + ": " + sqlite3_errmsg(mem));
+    const int stepped = sqlite3_backup_step(b, -1);
+    const int finished = sqlite3_backup_finish(b);
+    if (stepped != SQLITE_DONE || finished != SQLITE_OK)
+        throw DbError("No se pudo copiar la base de datos " + file.string() + ": " + sqlite3_errstr(stepped));
+
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(mem, "main", &size, 0);
+    if (!bytes) throw DbError("No se pudo copiar la base de datos " + file.string() + ": sin memoria");
+    std::string out(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+    sqlite3_free(bytes);
+    return out;
+}
+
+void foldJournals(const std::filesystem::path& file) {
+    RawConnection db(file);
+    db.run("SELECT count(*) FROM sqlite_master", file);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.db, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &st, nullptr) != SQLITE_OK)
+        throw DbError("No se pudo leer la base de datos " + file.string() + ": " + sqlite3_errmsg(db.db));
+    bool busy = true;
+    if (sqlite3_step(st) == SQLITE_ROW) busy = sqlite3_column_int(st, 0) != 0;
+    sqlite3_finalize(st);
+    if (busy) throw DbError("La base de datos " + file.string() + " está en uso");
+}
+
 // ---- Transaction ----
 
 Transaction::Transaction(Database& db, Kind kind) : db_(db) {
     if (kind == Immediate && sqlite3_get_autocommit(db_.handle())) {
-        db_.exec("BEGIN IMMEDIATE");
+        db_.prepare("BEGIN IMMEDIATE").run();
         return;
     }
     static std::atomic<unsigned> counter{0};
@@ -293,7 +439,7 @@ Transaction::~Transaction() {
     if (done_) return;
     try {
         if (name_.empty()) {
-            db_.exec("ROLLBACK");
+            db_.prepare("ROLLBACK").run();
             return;
         }
         db_.exec("ROLLBACK TO " + name_);
@@ -305,7 +451,8 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-    db_.exec(name_.empty() ? std::string("COMMIT") : "RELEASE " + name_);
+    if (name_.empty()) db_.prepare("COMMIT").run();
+    else db_.exec("RELEASE " + name_);
     done_ = true;
 }
 

@@ -125,7 +125,7 @@ Outcome StoreDB::createNewFile(std::initializer_list<const char*> createSql) con
         // A file without its tables would block every later create.
         std::error_code ec;
         fs::remove(f, ec);
-        fs::remove(fs::path(f.string() + "-journal"), ec);
+        for (const char* side : {"-journal", "-wal", "-shm"}) fs::remove(fs::path(f.string() + side), ec);
         throw;
     }
     return Outcome::Done;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace travesa::backup {
 
@@ -43,6 +44,7 @@ void compressFolder(const std::filesystem::path& folder, const std::filesystem::
 // destination, in UTF-8 with "/" between folders.
 struct ArchiveContents {
     std::set<std::string> files;
+    std::set<std::string> databases;  // the files that are SQLite databases
     std::uint64_t entries = 0;
     std::uint64_t bytes = 0;  // sum of the original sizes
 };
@@ -52,14 +54,26 @@ ArchiveContents inspectArchive(const std::filesystem::path& archive,
 struct RestoreOptions {
     unsigned fileMode = 0644;
     unsigned folderMode = 0755;
-    // Flush the destination's file system once at the end (syncfs).
+    // Flush the destination's file system once at the end (syncfs); off
+    // when the caller flushes once after several archives (syncFolders).
     bool sync = true;
+    // Told where a journal with rows of a replaced database was kept.
+    ArchiveNote kept;
 };
 // Writes an archive that inspectArchive has accepted. The entries are
 // checked again while they are written; an archive that changed in between
-// stops at the first bad entry.
-void restoreArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
-                    const ArchiveContents& checked, const RestoreOptions& options);
+// stops at the first bad entry. A file whose content already equals its
+// entry is left in place (its mode set). A database's -wal with committed
+// rows is played into it through SQLite before it is replaced; one that
+// cannot be is kept beside a link to the old file, never deleted, and never
+// left where it would be played into the restored file.
+// Returns how many files and folders it wrote or changed: none means there
+// is nothing to flush.
+std::uint64_t restoreArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                             const ArchiveContents& checked, const RestoreOptions& options);
+
+// Flushes the file systems that hold the folders, each once (syncfs).
+void syncFolders(const std::vector<std::filesystem::path>& folders);
 
 // True when `inner` is `outer` or lies below it, once links are followed.
 bool pathWithin(const std::filesystem::path& inner, const std::filesystem::path& outer);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace travesa {
+
+// A connection's prepared statements kept for reuse (Database.cpp).
+struct StatementCache;
 
 class DbError : public std::runtime_error {
 public:
@@ -79,8 +83,15 @@ public:
     std::string textOf(std::string_view column) const;
 
 private:
+    friend class Database;
+    Statement(sqlite3_stmt* stmt, sqlite3* db, std::weak_ptr<StatementCache> cache, std::string key);
+    // Hands the statement back to its connection's cache, or finalizes it.
+    void release() noexcept;
+
     sqlite3_stmt* stmt_ = nullptr;
     sqlite3* db_ = nullptr;
+    std::weak_ptr<StatementCache> cache_;
+    std::string key_;
 };
 
 enum class OpenMode {
@@ -88,6 +99,9 @@ enum class OpenMode {
     Existing  // the file must exist
 };
 
+// Every connection writes ahead to a -wal file and syncs it on each commit
+// (journal_mode=WAL, synchronous=FULL): one flush per durable commit. A copy
+// of the file alone may miss committed rows; read it through SQLite.
 class Database {
 public:
     // Opens the database file (by default creating it when missing).
@@ -98,6 +112,8 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
+    // A statement for the text; one prepared earlier on this connection and
+    // since released is reused, reset and with its bindings cleared.
     Statement prepare(std::string_view sql);
     // SQL text kept in the settings: exactly one statement that only reads
     // (nothing may follow it but blanks and comments). Throws DbError for
@@ -119,7 +135,18 @@ public:
 private:
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
+    std::shared_ptr<StatementCache> cache_;
 };
+
+// The whole database file as one consistent image, read through SQLite's
+// backup API, so rows committed to a -wal are in it and a half-done
+// transaction is not. Throws DbError when the file is no database.
+std::string snapshotDatabase(const std::filesystem::path& file);
+
+// Plays a -wal's committed rows into the database file (and rolls back a
+// half-done transaction's journal) through SQLite; when it returns, no
+// journal beside the file holds anything the file lacks. Throws DbError.
+void foldJournals(const std::filesystem::path& file);
 
 // A savepoint: rolled back when destroyed without commit(). Nests.
 // `Immediate` outside any transaction takes the write lock at once (BEGIN

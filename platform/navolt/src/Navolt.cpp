@@ -188,6 +188,9 @@ public:
                             nullptr) != SQLITE_OK)
             throw Failure("501 - No se pudo abrir el registro de timbres");
         sqlite3_busy_timeout(db_, 5000);
+        // One flush per commit, as durable as a rollback journal's several.
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=FULL");
         exec("CREATE TABLE IF NOT EXISTS saldos (rfc TEXT NOT NULL, serie TEXT NOT NULL, "
              "disponibles INTEGER NOT NULL, asignados INTEGER NOT NULL, PRIMARY KEY (rfc, serie))");
         exec("CREATE TABLE IF NOT EXISTS timbres (huella TEXT PRIMARY KEY, rfc TEXT NOT NULL, "
@@ -414,6 +417,26 @@ std::string insertStamp(const std::string& text, const XmlElement& root, const s
     return text.substr(0, close) + block + text.substr(close);
 }
 
+// The issuer's certificate of the request. An issuer sends the same one
+// with every invoice, so the last one read is kept with its text (callers
+// hold g_mutex); the result is the same as reading it anew.
+const std::optional<SealCertificate>& issuerCertificate(const std::string& base64) {
+    static std::string lastText;
+    static std::optional<SealCertificate> last;
+    static bool known = false;
+    if (!known || base64 != lastText) {
+        known = false;
+        last.reset();
+        try {
+            last = SealCertificate::fromDer(Base64Decode(base64));
+        } catch (const Base64Error&) {
+        }
+        lastText = base64;
+        known = true;
+    }
+    return last;
+}
+
 std::string stamp(const std::string& user, const std::string& password, const std::string& rfcSent,
                   const std::string& serie, const std::string& cfdi, bool production) {
     checkAccount(user, password);
@@ -440,11 +463,7 @@ std::string stamp(const std::string& user, const std::string& password, const st
     // Compared, not subtracted: a date far in the past must not overflow.
     if (fromLocal(*fecha) < now - std::chrono::hours(72)) throw Failure(kTooOld);
 
-    std::optional<SealCertificate> cert;
-    try {
-        cert = SealCertificate::fromDer(Base64Decode(root.attr("certificado")));
-    } catch (const Base64Error&) {
-    }
+    const std::optional<SealCertificate>& cert = issuerCertificate(root.attr("certificado"));
     const std::string noCertificado = root.attr("noCertificado");
     if (!cert || noCertificado.empty() || cert->number() != noCertificado)
         throw Failure("305 - El noCertificado no corresponde al certificado del comprobante");
