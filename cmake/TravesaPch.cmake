@@ -114,8 +114,11 @@ function(travesa_precompile_headers)
         list(APPEND headers ${TRAVESA_PCH_QT})
       endif()
     endif()
+    # C++ only (a test may hold a C file); the closing bracket of a header
+    # name would end the generator expression, hence $<ANGLE-R>.
     set(cxx_headers "")
     foreach(h ${headers})
+      string(REGEX REPLACE ">$" "$<ANGLE-R>" h "${h}")
       list(APPEND cxx_headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
     endforeach()
     target_precompile_headers(${t} PRIVATE ${cxx_headers})
