@@ -6,8 +6,9 @@
 // target: at 2,000 concepts at most 1.5 x the cost per page at 200.
 //
 // BM_OnePage against BM_OnePageFloor: a one-page invoice against its floor,
-// the bar code bitmap by writeQrBitmap plus the same items (recorded once
-// from a rendering) drawn straight through TPdfDoc. Target: at most 3 x.
+// the bar code made in memory plus the same items (recorded once from a
+// rendering, the background already a JPEG) drawn straight through TPdfDoc.
+// Target: at most 1.3 x. No scratch file is written on the way.
 //
 // The built-in background is turned into a JPEG once per process and a
 // customisation's once per rendering; every page and every call reuse it.
@@ -17,9 +18,7 @@
 
 #include <filesystem>
 
-#include "cfdi/QrText.h"
 #include "core/FileIO.h"
-#include "qrcodelib.h"
 #include "render/CFDViewer.h"
 #include "support/PrintCopyCfdi.h"
 #include "support/TempProgramFolder.h"
@@ -82,16 +81,11 @@ void BM_OnePageFloor(benchmark::State& state) {
     const Invoice invoice(1);
     Pages pages;
     invoice.render(&pages);
-    const std::string text = travesa::buildQrText("AAA010101AAA", "BBB020202BB1", "1160.00",
-                                                  "6F8B2C1A-3D4E-4F50-8A9B-0C1D2E3F4A5B");
-    // Where the renderer makes its own bar code bitmap.
-    const fs::path bitmap = fs::temp_directory_path() / ("vistrel-bench-" + std::to_string(::getpid()) + ".bmp");
+    const PrintCopyCfdi cfdi = PrintCopyCfdi::withConcepts(1);
     for (auto _ : state) {
-        travesa::writeQrBitmap(text.c_str(), 119, 119, bitmap.c_str());
+        benchmark::DoNotOptimize(bitmapPicture(kodrixBitmap(cfdi.uuid, cfdi.rfcEmisor, cfdi.rfcReceptor, cfdi.total)));
         TPReport::Print(pages.pages, invoice.out.string() + ".pdf");
     }
-    std::error_code ec;
-    fs::remove(bitmap, ec);
 }
 BENCHMARK(BM_OnePageFloor)->Unit(benchmark::kMillisecond);
 

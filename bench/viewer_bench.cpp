@@ -4,8 +4,9 @@
 //   than the pages);
 // - a 30-page invoice with the background blurred costs at most 1.3 x the
 //   same with it sharp (the background is prepared once per rendering);
-// - a one-page invoice costs at most 3 x its floor: the same page's texts,
-//   pictures and band drawn straight through TPrintPDF.
+// - a one-page invoice costs at most 1.5 x its floor: the same page's texts
+//   and pictures drawn straight through TPrintPDF, the background deflated
+//   beforehand as the renderer keeps it (so re-compressing it shows).
 // The PDFs are written to memory-backed storage (/dev/shm, or
 // VIEWER_BENCH_OUT) so the numbers measure the renderer, not the disk.
 #include <benchmark/benchmark.h>
@@ -123,7 +124,9 @@ BENCHMARK(BM_OnePage)->Unit(benchmark::kMillisecond);
 
 // The floor of BM_OnePage: what its page shows, read back from the PDF the
 // renderer wrote (every text run at its place and size, the background and
-// the bar code), drawn straight through the writer and the file written.
+// the bar code), drawn straight through the writer and the file written. The
+// background is deflated once, outside the loop; the bar code, read from its
+// file by the renderer for every document, is deflated in the loop too.
 void BM_OnePageFloor(benchmark::State& state) {
     Fixture& f = fixture();
     const fs::path xml = f.cfdi(5);
@@ -131,14 +134,16 @@ void BM_OnePageFloor(benchmark::State& state) {
     const pdftest::DrawnPages page = pdftest::readDrawn(readFile(f.out));
     XmlDocument templates;
     templates.loadFile(f.prog / "templates.xml");
-    const Bitmap background = decodeBmp(Base64Decode(templates.root().children().front().text()));
+    const TPDFPicture background(decodeBmp(Base64Decode(templates.root().children().front().text())));
     const Bitmap code = loadBmp(f.kodrix);
     for (auto _ : state) {
         TPrintPDF out;
         out.FileName = f.out.string();
         out.BeginDoc();
-        for (const auto& image : page.images)
-            out.DrawImage(int(image.x), int(image.y), image.width > 200 ? background : code);
+        for (const auto& image : page.images) {
+            if (image.width > 200) out.DrawPicture(int(image.x), int(image.y), background);
+            else out.DrawImage(int(image.x), int(image.y), code);
+        }
         out.Font.Index = 1;
         for (const auto& t : page.texts) {
             out.Font.Size = t.size;

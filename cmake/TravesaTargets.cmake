@@ -33,6 +33,8 @@ function(travesa_program name)
   add_dependencies(program_folder ${name})
 endfunction()
 
+option(TRAVESA_TESTS_LINE_TABLES "Test binaries with line tables only (-g1), not full debug information" ON)
+
 # A GoogleTest binary of one folder. Usage:
 #   travesa_test(core_tests SOURCES a.cpp b.cpp LIBS travesa_core)
 function(travesa_test name)
@@ -42,6 +44,12 @@ function(travesa_test name)
   set_target_properties(${name} PROPERTIES
     BUILD_RPATH "${TRAVESA_LIB_DIR}")
   add_dependencies(${name} program_data)
+  # Line tables only: a failure names file and line, and the full debug
+  # information of the largest files of the tree would cost a good part of
+  # their compile time.
+  if(TRAVESA_TESTS_LINE_TABLES)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+  endif()
   target_compile_definitions(${name} PRIVATE
     TRAVESA_PROGRAM_DIR="${TRAVESA_PROGRAM_DIR}"
     TRAVESA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

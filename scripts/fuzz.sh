@@ -6,6 +6,7 @@
 # turn it into a test case and fix the reader.
 # Usage: scripts/fuzz.sh [seconds-per-target] [target...]   (default 60, all)
 #   FUZZ_BUILD=build-fuzz  FUZZ_JOBS=<build jobs>
+#   FUZZ_PARALLEL=<targets run side by side> (default: the number of cores)
 #   FUZZ_SEED=<n>: a fixed random seed, so a short run (the test command's)
 #   explores the same inputs every time and fails only on a real regression
 set -euo pipefail
@@ -28,16 +29,41 @@ fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+# One target: its run's log in <build>/fuzz-<target>.log, its result in
+# <build>/fuzz-<target>.rc.
+fuzz_one() {
+  local t="$1" bin="$BUILD/fuzz/fuzz_$1" work="$BUILD/corpus/$1" crashes="$BUILD/crashes/$1"
+  local log="$BUILD/fuzz-$t.log" rc=0
+  mkdir -p "$work" "$crashes"
+  "$bin" ${FUZZ_SEED:+-seed="$FUZZ_SEED"} -max_total_time="$SECONDS_EACH" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$crashes/" "$work" "fuzz/corpus/$t" >"$log" 2>&1 || rc=$?
+  echo "$rc" >"$BUILD/fuzz-$t.rc"
+}
+
+# Each target runs single-threaded for its full time; as many run side by
+# side as there are cores (FUZZ_PARALLEL), and the results are told in order.
+PARALLEL="${FUZZ_PARALLEL:-$(nproc)}"
 failed=()
+running=0
+for t in "${targets[@]}"; do
+  rm -f "$BUILD/fuzz-$t.rc"
+  [ -x "$BUILD/fuzz/fuzz_$t" ] || continue
+  if ((running >= PARALLEL)); then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  fuzz_one "$t" &
+  running=$((running + 1))
+done
+wait || true
+
 for t in "${targets[@]}"; do
   bin="$BUILD/fuzz/fuzz_$t"
   [ -x "$bin" ] || { echo "no fuzz target $t" >&2; failed+=("$t"); continue; }
-  work="$BUILD/corpus/$t"
   crashes="$BUILD/crashes/$t"
-  mkdir -p "$work" "$crashes"
   log="$BUILD/fuzz-$t.log"
-  if "$bin" ${FUZZ_SEED:+-seed="$FUZZ_SEED"} -max_total_time="$SECONDS_EACH" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix="$crashes/" "$work" "fuzz/corpus/$t" >"$log" 2>&1; then
+  if [ "$(cat "$BUILD/fuzz-$t.rc" 2>/dev/null)" = 0 ]; then
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
     cov="$(grep -o 'cov: [0-9]*' "$log" | tail -1)"
     echo "fuzz $t: ${SECONDS_EACH}s, ${runs:-?} runs, ${cov:-cov: ?}, no crash"

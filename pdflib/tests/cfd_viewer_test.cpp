@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "PdfTestSupport.h"
@@ -284,19 +285,31 @@ TEST(CFDViewer, PicturesAndMissingItems) {
     EXPECT_FALSE(r.text("SubTotal")) << "no breakdown memos, no breakdown";
 }
 
-TEST(CFDViewer, TheBarCodeIsMadeBeforeTheFirstPageAndRemovedAfterwards) {
+TEST(CFDViewer, TheBarCodeIsMadeInMemoryOnceAndDrawnOnEveryPage) {
+    // Any scratch file would land in TMPDIR: it must stay empty.
+    TempDir scratch;
     Rendering r;
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", scratch.path().c_str(), 1);
     r.render(PrintCopyCfdi::withConcepts(18),
              layout("<image id=\"Kodrix\" x=\"500\" y=\"780\" width=\"50\" height=\"50\"/>", ""));
+    if (old) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+
+    EXPECT_TRUE(fs::is_empty(scratch.path())) << "no scratch file for the bar code";
     ASSERT_EQ(r.rec.pages.size(), 2u);
     for (size_t page = 0; page < 2; ++page) {
         const auto pictures = r.pictures(page);
         ASSERT_EQ(pictures.size(), 2u) << "background and bar code on page " << page + 1;
         EXPECT_EQ(pictures[1]->top, 17) << "797 - y";
+        EXPECT_EQ(pictures[1]->source, "Kodrix");
         EXPECT_EQ(pictures[1]->picture, r.pictures(0)[1]->picture) << "one picture for every page";
-        EXPECT_FALSE(fs::exists(pictures[1]->source)) << "the bitmap is gone after the call";
-        EXPECT_EQ(fs::path(pictures[1]->source).parent_path(), fs::temp_directory_path());
     }
+    const auto& code = r.pictures(0)[1]->picture;
+    ASSERT_TRUE(code->bitmap);
+    EXPECT_EQ(std::make_pair(code->bitmap->Width(), code->bitmap->Height()), std::make_pair(119, 119));
+    EXPECT_EQ(code->bitmap->Pixel(0, 0), code->bitmap->Pixel(118, 118)) << "a white quiet zone";
 }
 
 TEST(CFDViewer, BackgroundsAreDecodedOncePerRenderingAndTheBuiltInOncePerProcess) {

@@ -188,14 +188,15 @@ void setFont(TPrintPDF& pdf, int size) {
 }
 
 // Page backgrounds of a templates file, kept for the process while the file
-// stays the same; each prepared form (tint, blur) is made once.
+// stays the same (path, size and modification time); each prepared form
+// (tint, blur) is made and deflated once, and every document reuses it.
 class Backgrounds {
 public:
     // The child `index` (0 ordinary, 1 lease), decoded, tinted when `tint`
     // and softened when `blur`. Throws RenderError when the child is missing,
     // Base64Error or BitmapError when it does not decode; XmlError when the
     // file cannot be read.
-    static std::shared_ptr<const Bitmap> get(const fs::path& file, int index,
+    static std::shared_ptr<const TPDFPicture> get(const fs::path& file, int index,
                                              const std::optional<std::array<uint8_t, 3>>& tint, bool blur) {
         static detail::FileCache<Entry> cache;
         std::shared_ptr<Entry> e = cache.get(file, [&] {
@@ -215,12 +216,13 @@ public:
                                              tint ? (*tint)[2] : 0, blur);
         std::lock_guard lock(e->mutex);
         if (auto it = e->prepared.find(variant); it != e->prepared.end()) return it->second;
-        auto bmp = std::make_shared<Bitmap>(decodeBmp(Base64Decode(e->texts[index])));
-        if (tint) tintImagen(*bmp, (*tint)[0], (*tint)[1], (*tint)[2]);
-        if (blur) blurImagen(*bmp, 6);
+        Bitmap bmp = decodeBmp(Base64Decode(e->texts[index]));
+        if (tint) tintImagen(bmp, (*tint)[0], (*tint)[1], (*tint)[2]);
+        if (blur) blurImagen(bmp, 6);
+        auto picture = std::make_shared<const TPDFPicture>(std::move(bmp));
         if (e->prepared.size() > 8) e->prepared.clear();
-        e->prepared[variant] = bmp;
-        return bmp;
+        e->prepared[variant] = picture;
+        return picture;
     }
 
 private:
@@ -233,7 +235,7 @@ private:
     struct Entry {
         std::vector<std::string> texts;
         std::mutex mutex;
-        std::map<std::tuple<int, bool, uint8_t, uint8_t, uint8_t, bool>, std::shared_ptr<const Bitmap>> prepared;
+        std::map<std::tuple<int, bool, uint8_t, uint8_t, uint8_t, bool>, std::shared_ptr<const TPDFPicture>> prepared;
     };
 };
 
@@ -628,7 +630,7 @@ void TCFDViewer::header(Page& p) {
     std::optional<std::array<uint8_t, 3>> tint;
     if (p.layout->tint && documentColor_.present)
         tint = std::array<uint8_t, 3>{documentColor_.red, documentColor_.green, documentColor_.blue};
-    std::shared_ptr<const Bitmap> background;
+    std::shared_ptr<const TPDFPicture> background;
     const bool lenient = p.lease && p.pipe.skipBadLeaseBackground;
     try {
         background = Backgrounds::get(p.templatesFile, p.lease ? 1 : 0, tint, p.layout->blur);
@@ -639,7 +641,7 @@ void TCFDViewer::header(Page& p) {
     } catch (const BitmapError&) {
         if (!lenient) throw;
     }
-    if (background) p.pdf.DrawImage(9, 9, *background);
+    if (background) p.pdf.DrawPicture(9, 9, *background);
 
     SectionTables t;
     drawItems(p, Section::Header, t);

@@ -94,12 +94,16 @@ std::string infoString(std::string_view utf8) {
     return escape(bytes);
 }
 
-std::string deflate(std::string_view data) {
+// Level 6 for what is compressed once per document: level 9 takes about three
+// times as long for a few per cent less. A picture deflated once and drawn on
+// many documents (TPDFPicture) takes level 9: its page background comes out
+// a third smaller (7 KB against 11 KB) in every PDF for one extra pass.
+std::string deflate(std::string_view data, int level = Z_DEFAULT_COMPRESSION) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::string out(size, '\0');
     int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
                        reinterpret_cast<const Bytef*>(data.data()),
-                       static_cast<uLong>(data.size()), Z_BEST_COMPRESSION);
+                       static_cast<uLong>(data.size()), level);
     if (rc != Z_OK) throw std::runtime_error("zlib: compression failed");
     out.resize(size);
     return out;
@@ -117,7 +121,19 @@ bool parseInt(std::string_view text, int& value) {
     return ec == std::errc() && end == last;
 }
 
+// The picture's pixels, row after row; BitmapError when it holds fewer.
+std::string_view pixelsOf(const Bitmap& picture) {
+    const std::string_view pixels(reinterpret_cast<const char*>(picture.rgb.data()),
+                                  size_t(picture.width) * size_t(picture.height) * 3);
+    if (picture.rgb.size() < pixels.size()) throw BitmapError("Bitmap image is not valid");
+    return pixels;
+}
+
 }  // namespace
+
+TPDFPicture::TPDFPicture(Bitmap picture) : bitmap(std::move(picture)) {
+    if (!bitmap.empty()) deflated = deflate(pixelsOf(bitmap), Z_BEST_COMPRESSION);
+}
 
 TPrintPDF::TPrintPDF(const Clock& clock)
     : Author(kProductName), Creator(kProductName), Producer(TRAVESA_PDF_PRODUCER), clock_(clock) {}
@@ -402,12 +418,22 @@ void TPrintPDF::DrawRectangle(int X, int Y, int Width, int Height, uint8_t R, ui
 
 void TPrintPDF::DrawPicture(int X, int Y, const Bitmap& Picture) {
     requireOpen("DrawPicture");
+    placePicture(X, Y, Picture, nullptr);
+}
+
+void TPrintPDF::DrawPicture(int X, int Y, const TPDFPicture& Picture) {
+    requireOpen("DrawPicture");
+    placePicture(X, Y, Picture.bitmap, &Picture.deflated);
+}
+
+void TPrintPDF::placePicture(int X, int Y, const Bitmap& Picture, const std::string* deflated) {
     if (Picture.empty()) return;
     // A fixed 96 dpi screen: the page width stands for 8 inches (768 pixels)
     // and the page height for 10.625 inches (1020 pixels).
     const int64_t w = int64_t(Picture.width) * PageWidth / 768;
     const int64_t h = int64_t(Picture.height) * PageHeight / 1020;
     const int n = static_cast<int>(images_.size()) + 1;
+    const std::string_view pixels = pixelsOf(Picture);
 
     writeLine(content_, "q");
     writeLine(content_, num(w) + " 0 0 " + num(h) + " " + num(X) + " " +
@@ -415,10 +441,9 @@ void TPrintPDF::DrawPicture(int X, int Y, const Bitmap& Picture) {
     writeLine(content_, "/Im" + num(n) + " Do");
     writeLine(content_, "Q");
 
-    const std::string_view pixels(reinterpret_cast<const char*>(Picture.rgb.data()),
-                                  size_t(Picture.width) * size_t(Picture.height) * 3);
-    if (Picture.rgb.size() < pixels.size()) throw BitmapError("Bitmap image is not valid");
-    std::string data = Compress ? deflate(pixels) : std::string(pixels);
+    std::string made;
+    if (Compress && !deflated) made = deflate(pixels);
+    const std::string_view data = !Compress ? pixels : deflated ? std::string_view(*deflated) : made;
 
     std::string image;
     writeLine(image, "<< /Type /XObject");

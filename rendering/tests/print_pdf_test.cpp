@@ -218,6 +218,38 @@ TEST_F(PrintPDFTest, CompressedDocumentInflatesToTheSameStreams) {
     EXPECT_LT(objects.at(23).streamData.size(), plain.at(23).streamData.size());
 }
 
+// A picture deflated beforehand (a page background) comes out as the same
+// image, whether or not the document compresses, on every document it is on.
+TEST_F(PrintPDFTest, APictureDeflatedBeforehandDrawsTheSameImage) {
+    const TPDFPicture prepared(pattern(40, 30));
+    for (bool compress : {false, true}) {
+        auto draw = [&](const std::string& name, auto&& picture) {
+            TPrintPDF pdf(clock);
+            pdf.FileName = path(name);
+            pdf.Compress = compress;
+            pdf.BeginDoc();
+            pdf.DrawPicture(5, 10, picture);
+            pdf.EndDoc();
+            return readFile(pdf.FileName);
+        };
+        const std::string plain = draw("plain.pdf", pattern(40, 30));
+        for (int round = 0; round < 2; ++round) {
+            const std::string made = draw("prepared.pdf", prepared);
+            EXPECT_EQ(run({"qpdf", "--check", path("prepared.pdf")}).status, 0);
+            if (!compress) {
+                EXPECT_EQ(made, plain);
+                continue;
+            }
+            const auto a = parsePdf(plain), b = parsePdf(made);
+            ASSERT_EQ(a.size(), b.size());
+            for (const auto& [k, o] : b) {
+                if (!o.hasStream) continue;
+                EXPECT_EQ(pdftest::inflate(o.streamData), pdftest::inflate(a.at(k).streamData)) << "stream " << k;
+            }
+        }
+    }
+}
+
 TEST_F(PrintPDFTest, EmptyDocumentHasOneEmptyPage) {
     for (bool compress : {false, true}) {
         TPrintPDF pdf(clock);

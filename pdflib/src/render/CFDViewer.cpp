@@ -1,7 +1,5 @@
 #include "render/CFDViewer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -10,7 +8,7 @@
 
 #include "cfdi/QrText.h"
 #include "core/ProgramFolder.h"
-#include "qrcodelib.h"
+#include "QrSymbol.h"
 #include "render/RenderError.h"
 #include "render/TextMeasure.h"
 #include "render/Utils.h"
@@ -44,31 +42,6 @@ std::string fixedText(std::string_view key, const std::string& value) {
 }
 
 bool isPesos(const std::string& moneda) { return moneda == "MXN" || moneda == "MN"; }
-
-// A private file name for the bar code bitmap, removed when the call ends.
-class TempBitmap {
-public:
-    TempBitmap() {
-        std::error_code ec;
-        fs::path dir = fs::temp_directory_path(ec);
-        if (ec) dir = "/tmp";
-        std::string pattern = (dir / "vistrel-kodrix-XXXXXX.bmp").string();
-        const int fd = mkstemps(pattern.data(), 4);
-        if (fd < 0) throw RenderError("No se pudo crear el archivo temporal del código de barras");
-        close(fd);
-        path_ = pattern;
-    }
-    ~TempBitmap() {
-        std::error_code ec;
-        fs::remove(path_, ec);
-    }
-    TempBitmap(const TempBitmap&) = delete;
-    TempBitmap& operator=(const TempBitmap&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 bool hasKodrix(const TElementos& section) {
     return std::any_of(section.listaImagen.begin(), section.listaImagen.end(),
@@ -105,20 +78,22 @@ std::string TExcepcionComprobante::getValor(std::string_view elemento) const {
     return e ? e->valorFormato : std::string();
 }
 
-void createKodrixFile(const fs::path& path, const std::string& uuid, const std::string& rfcEmisor,
-                      const std::string& rfcReceptor, const std::string& total) {
+travesa::Bitmap kodrixBitmap(const std::string& uuid, const std::string& rfcEmisor, const std::string& rfcReceptor,
+                             const std::string& total) {
     std::string text;
     try {
         text = travesa::buildQrText(rfcEmisor, rfcReceptor, total, uuid);
     } catch (const travesa::BarcodeError& e) {
         throw RenderError(std::string("No se pudo generar el código de barras bidimensional: ") + e.what());
     }
-    if (travesa::writeQrBitmap(text.c_str(), 119, 119, path.c_str()) != QRCODELIB_OK)
+    travesa::Bitmap bitmap;
+    if (travesa::makeQrBitmap(text.c_str(), 119, 119, bitmap) != QRCODELIB_OK)
         throw RenderError("No se pudo generar el código de barras bidimensional");
+    return bitmap;
 }
 
-void TCFDViewer::createKodrix() {
-    createKodrixFile(FKodrix, FReader.uuid, FReader.rfcEmisor, FReader.rfcReceptor, FReader.totalComprobante);
+std::shared_ptr<const Picture> TCFDViewer::createKodrix() {
+    return bitmapPicture(kodrixBitmap(FReader.uuid, FReader.rfcEmisor, FReader.rfcReceptor, FReader.totalComprobante));
 }
 
 std::string TCFDViewer::stripPrefijos(std::string key) {
@@ -187,8 +162,17 @@ std::string TCFDViewer::memoText(const TMemo& memo, bool lastPage) {
     return text;
 }
 
+// The bar code is drawn from memory; any other image from its file.
+void TCFDViewer::printImage(TImagen imagen, bool allPages) {
+    if (imagen.id == "Kodrix") {
+        FPdf->ImprimeKodrix(imagen);
+        return;
+    }
+    imagen.id = resolveImage(imagen.id, allPages);
+    FPdf->ImprimeImagen(imagen);
+}
+
 std::string TCFDViewer::resolveImage(const std::string& id, bool allPages) const {
-    if (id == "Kodrix") return FKodrix.string();
     if (allPages && id == "logo.png") {
         if (rfcEmpresa.empty()) return {};
         return (FExe / "Logo" / rfcEmpresa / "logo.png").string();
@@ -236,10 +220,7 @@ void TCFDViewer::printAllPages(int pagina, int paginas) {
         memo.valor = memoText(memo, false);
         pdf.ImprimeMemo(memo);
     }
-    for (TImagen imagen : head.listaImagen) {
-        imagen.id = resolveImage(imagen.id, true);
-        pdf.ImprimeImagen(imagen);
-    }
+    for (const TImagen& imagen : head.listaImagen) printImage(imagen, true);
     printAddendaSlots(head);
 }
 
@@ -259,10 +240,7 @@ void TCFDViewer::printLastPage() {
         pdf.ImprimeMemo(memo);
     }
     pdf.ImprimeDesglose(FReader.listaDesglose, titles, amounts);
-    for (TImagen imagen : foot.listaImagen) {
-        imagen.id = resolveImage(imagen.id, false);
-        pdf.ImprimeImagen(imagen);
-    }
+    for (const TImagen& imagen : foot.listaImagen) printImage(imagen, false);
     printAddendaSlots(foot);
 }
 
@@ -302,15 +280,11 @@ void TCFDViewer::buildPdf() {
 
     // The bar code is made once, before the first page, so an image of it in
     // either section shows this invoice.
-    std::optional<TempBitmap> kodrix;
-    if (hasKodrix(FFormato.sHead()) || hasKodrix(FFormato.sFooter())) {
-        kodrix.emplace();
-        FKodrix = kodrix->path();
-        createKodrix();
-    }
+    std::shared_ptr<const Picture> kodrix;
+    if (hasKodrix(FFormato.sHead()) || hasKodrix(FFormato.sFooter())) kodrix = createKodrix();
 
     TPDF pdf(pdfPath, measure);
-    pdf.setKodrixPath(FKodrix);
+    pdf.setKodrix(std::move(kodrix));
     FPdf = &pdf;
     int pagina = 0;
     for (int i = 0; i < lineCount; ++i) {

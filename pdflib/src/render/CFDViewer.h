@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/Bitmap.h"
 #include "render/PdfPages.h"
+#include "render/Pictures.h"
 #include "render/StringList.h"
 #include "render/XMLComprobante.h"
 #include "render/XmlFormato.h"
@@ -34,10 +36,10 @@ private:
     TStringList<TExcepcionElement> lista;
 };
 
-// Writes the bar code bitmap (119 x 119) of the invoice at `path`. Throws
+// The bar code bitmap (119 x 119) of the invoice, made in memory. Throws
 // RenderError when the text or the bitmap cannot be made.
-void createKodrixFile(const std::filesystem::path& path, const std::string& uuid, const std::string& rfcEmisor,
-                      const std::string& rfcReceptor, const std::string& total);
+travesa::Bitmap kodrixBitmap(const std::string& uuid, const std::string& rfcEmisor, const std::string& rfcReceptor,
+                             const std::string& total);
 
 class TCFDViewer {
 public:
@@ -59,14 +61,14 @@ private:
     std::string getValorField(TField& field, const std::string& key);
     std::string topLevelField(TField& field, bool lastPage);
     std::string memoText(const TMemo& memo, bool lastPage);
-    void createKodrix();
+    std::shared_ptr<const Picture> createKodrix();
+    void printImage(TImagen imagen, bool allPages);
     std::string resolveImage(const std::string& id, bool allPages) const;
     template <class Slot, class Print>
     void printSlots(const std::vector<Slot>& slots, std::string Slot::*id, const TListaInformacion& list, Print print);
     void printAddendaSlots(const TElementos& section);
 
     std::filesystem::path FExe;
-    std::filesystem::path FKodrix;
     TXmlFormato FFormato;
     TXMLComprobante FReader;
     TExcepcionComprobante FAlias;

@@ -153,14 +153,19 @@ void TPDF::ImprimeImagen(const TImagen& imagen) {
     const fs::path path = imagen.id;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return;
-    auto loaded = picture(path);
-    if (!loaded) return;
+    if (auto loaded = picture(path)) place(std::move(loaded), imagen.id, imagen, 0);
+}
+
+void TPDF::ImprimeKodrix(const TImagen& imagen) {
+    if (FKodrix) place(FKodrix, "Kodrix", imagen, 5);
+}
+
+void TPDF::place(std::shared_ptr<const Picture> picture, std::string source, const TImagen& imagen, int lower) {
     PictureItem item;
-    item.picture = std::move(loaded);
-    item.source = imagen.id;
+    item.picture = std::move(picture);
+    item.source = std::move(source);
     item.left = static_cast<float>(imagen.x);
-    // The bar code sits 5 points lower than its box says.
-    item.top = static_cast<float>(kPageHeight - imagen.y + (!FKodrixPath.empty() && path == FKodrixPath ? 5 : 0));
+    item.top = static_cast<float>(kPageHeight - imagen.y + lower);
     item.width = static_cast<float>(imagen.width);
     item.height = static_cast<float>(imagen.height);
     current().items.emplace_back(std::move(item));

@@ -16,8 +16,8 @@ class TPDF {
 public:
     TPDF(std::filesystem::path pathPdfFinal, TextMeasure& measure);
 
-    // The bar code bitmap's path: a picture from it sits 5 points lower.
-    void setKodrixPath(std::filesystem::path path) { FKodrixPath = std::move(path); }
+    // The invoice's bar code, drawn by ImprimeKodrix.
+    void setKodrix(std::shared_ptr<const Picture> kodrix) { FKodrix = std::move(kodrix); }
 
     void CrearPagina();
     // Empty: the built-in background.
@@ -31,6 +31,9 @@ public:
                          const TMemo* desgloseCant);
     // The id is the picture's path; a missing file or an unknown extension prints nothing.
     void ImprimeImagen(const TImagen& imagen);
+    // The bar code in the image's box, 5 points lower than the box says;
+    // nothing when there is no bar code. Its source is "Kodrix".
+    void ImprimeKodrix(const TImagen& imagen);
     void ImprimeCampoAdicional(const TCampoAdicional& campo, const TInformacionAdicional& info);
     void ImprimeLeyenda(const TLeyenda& leyenda, const TInformacionAdicional& info);
     void ImprimeEtiqueta(const TEtiqueta& etiqueta, const TInformacionAdicional& info);
@@ -52,10 +55,11 @@ private:
     void printLineaMemo(const TMemo& memo, const std::string& text, int n);
     TLayoutPanel& current();
     std::shared_ptr<const Picture> picture(const std::filesystem::path& path);
+    void place(std::shared_ptr<const Picture> picture, std::string source, const TImagen& imagen, int lower);
 
     std::vector<TLayoutPanel> FPaginas;
     std::filesystem::path FPathPdfFinal;
-    std::filesystem::path FKodrixPath;
+    std::shared_ptr<const Picture> FKodrix;
     TextMeasure& FMeasure;
     std::map<std::filesystem::path, std::shared_ptr<const Picture>> FPictures;
 };

@@ -153,8 +153,6 @@ std::string encodeJpeg(const travesa::Bitmap& image, int quality) {
     return out;
 }
 
-namespace {
-
 std::shared_ptr<const Picture> bitmapPicture(const travesa::Bitmap& rgb) {
     auto picture = std::make_shared<Picture>();
     picture->bitmap = std::make_unique<TBitmap>(rgb.width, rgb.height, TPixelFormat::pf24bit);
@@ -165,8 +163,6 @@ std::shared_ptr<const Picture> bitmapPicture(const travesa::Bitmap& rgb) {
         }
     return picture;
 }
-
-}  // namespace
 
 std::shared_ptr<const Picture> loadPicture(const fs::path& path) {
     const PictureKind kind = pictureKind(path);

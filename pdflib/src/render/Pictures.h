@@ -36,6 +36,8 @@ std::string encodeJpeg(const travesa::Bitmap& image, int quality);
 // The picture for the page: null for an unknown extension; RenderError when
 // the file exists but cannot be read or decoded.
 std::shared_ptr<const Picture> loadPicture(const std::filesystem::path& path);
+// Pixels as a picture of their own (the bar code made in memory).
+std::shared_ptr<const Picture> bitmapPicture(const travesa::Bitmap& rgb);
 // A PNG turned into a JPEG picture (the page background).
 std::shared_ptr<const Picture> pngAsJpegPicture(std::string_view pngBytes);
 

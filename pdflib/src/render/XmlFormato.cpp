@@ -123,7 +123,17 @@ void readSection(const XmlElement& section, TElementos& out) {
 }  // namespace
 
 void TXmlFormato::readXmlFormatoImpresion(const std::filesystem::path& xmlFile) {
-    if (xmlFile.empty()) return readXmlFormatoText(builtInTemplate(), "FormatoFactura");
+    if (xmlFile.empty()) {
+        // The built-in template never changes: read once per process, copied
+        // for every rendering (which fills in its items' values).
+        static const TXmlFormato builtIn = [] {
+            TXmlFormato f;
+            f.readXmlFormatoText(builtInTemplate(), "FormatoFactura");
+            return f;
+        }();
+        *this = builtIn;
+        return;
+    }
     travesa::XmlDocument doc;
     try {
         doc.loadFile(xmlFile);

@@ -25,6 +25,15 @@ public:
     int Size = 12;
 };
 
+// A picture drawn on many documents (a page background), its pixels deflated
+// once when it is made: drawing it copies the stream instead of compressing
+// the same 2 MB again for every document.
+struct TPDFPicture {
+    explicit TPDFPicture(Bitmap picture);
+    Bitmap bitmap;
+    std::string deflated;  // the Flate stream of bitmap's pixels
+};
+
 class TPrintPDF {
 public:
     // The creation date comes from `clock`.
@@ -70,6 +79,8 @@ public:
     // spans 8 by 10.625 inches. A picture with no pixels draws nothing.
     void DrawPicture(int X, int Y, const Bitmap& Picture);
     void DrawImage(int X, int Y, const Bitmap& Image) { DrawPicture(X, Y, Image); }
+    // The same for a picture deflated beforehand.
+    void DrawPicture(int X, int Y, const TPDFPicture& Picture);
 
     // Width in points of the text at the font's Size, measured with the
     // Helvetica-Bold widths whatever the font (the renderer's font).
@@ -87,6 +98,7 @@ private:
     std::string fontSelect() const;
     void textLines(int x, int y, std::string_view text, const std::string& colour);
     std::string flipY(int y) const;
+    void placePicture(int x, int y, const Bitmap& picture, const std::string* deflated);
 
     const Clock& clock_;
     bool open_ = false;
