@@ -386,10 +386,13 @@ bool VelmarTxt::yaArchivado(const std::string& nombre) {
 
 bool VelmarTxt::processArchivoTXT(const std::string& nombre) {
     archivado_ = false;
+    // The note is written before the file is filed: a run killed between the
+    // two leaves the file in the folder with its note (the next cycle files it
+    // and may repeat the line), never a filed exception without a word of why.
     auto rechaza = [&](const std::vector<std::string>& notas) {
+        for (const std::string& n : notas) logExcepcionTXT(n, nombre);
         archiva("excepciones", nombre);
         archivado_ = true;
-        for (const std::string& n : notas) logExcepcionTXT(n, nombre);
         return true;
     };
     if (nombre.compare(0, 7, "GENERAR") != 0) return rechaza({kNotaGenerar});
