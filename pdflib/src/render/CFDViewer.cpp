@@ -141,12 +141,15 @@ std::string TCFDViewer::topLevelField(TField& field, bool lastPage) {
 
 std::string TCFDViewer::memoText(const TMemo& memo, bool lastPage) {
     std::string text;
-    for (TField field : memo.fields) {
+    for (const TField& field : memo.fields) {
         if (field.campo.empty()) continue;
         const std::string key = stripPrefijos(memo.campo + "|" + field.campo);
         std::string value = fixedText(field.campo, FReader.getElemento("Comprobante|" + key));
         if (value.empty()) value = FReader.getElemento(FAlias.getValor("Comprobante|" + key));
-        if (value.empty() && !lastPage) value = getValorField(field, key);
+        if (value.empty() && !lastPage) {
+            TField scratch = field;  // the memo's own fields keep no value
+            value = getValorField(scratch, key);
+        }
         if (key == "Total|CantidadConLetra" && !FReader.cantidadLetraComprobante().empty())
             value = FReader.cantidadLetraComprobante();
         if (!lastPage) {
