@@ -3,7 +3,6 @@
 // insertion order, keys may repeat, and a lookup ignores letter case and gives
 // the first entry of that key. An index answers lookups in constant time with
 // the result a scan from the front would give.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,7 +26,12 @@ namespace detail {
 // Up to eight bytes of `s` from `at` as one word, missing bytes zero.
 inline std::uint64_t wordAt(std::string_view s, std::size_t at) {
     std::uint64_t w = 0;
-    std::memcpy(&w, s.data() + at, std::min<std::size_t>(8, s.size() - at));
+    const std::size_t n = s.size() - at;
+    if (n >= 8) {
+        std::memcpy(&w, s.data() + at, 8);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t(static_cast<unsigned char>(s[at + i])) << (8 * i);
+    }
     return w;
 }
 // foldAscii on the eight bytes of a word at once; bytes from 0x80 stay.

@@ -83,6 +83,22 @@ std::string removeNoCase(std::string text, std::string_view pattern) {
     return text;
 }
 
+namespace {
+
+std::string removeExact(std::string text, std::string_view pattern) {
+    for (size_t at = 0; (at = text.find(pattern, at)) != std::string::npos;) text.erase(at, pattern.size());
+    return text;
+}
+
+}  // namespace
+
+std::string memoFieldKey(std::string key) {
+    for (std::string_view p : {"Comprobante|", "cfdi:", "tfd:", "FacturaGlobal|"}) key = removeNoCase(std::move(key), p);
+    key = removeExact(std::move(key), "SelloCFD|");
+    for (std::string_view p : {"SelloSAT|", "CadenaOriginal|"}) key = removeNoCase(std::move(key), p);
+    return key;
+}
+
 XmlElement childNamed(const XmlElement& parent, std::string_view name) {
     for (const XmlElement& c : parent.children())
         if (c.name() == name) return c;
