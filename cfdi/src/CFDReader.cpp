@@ -88,7 +88,8 @@ void TCFDReader::load(const std::filesystem::path& file) {
     // document as it was.
     XmlDocument parsed;
     parsed.loadText(text, file.string());
-    CadenaOriginal = cadenaOriginal(text);
+    // The transform reads the parsed document: the file is parsed once.
+    CadenaOriginal = cadenaOriginal(parsed);
     *doc_ = std::move(parsed);
 }
 
@@ -212,6 +213,10 @@ std::string searchXmlAttribute(std::string_view nodeName, std::string_view attrN
                                const std::filesystem::path& file) {
     XmlDocument doc;
     doc.loadFile(file);
+    return searchXmlAttribute(nodeName, attrName, doc);
+}
+
+std::string searchXmlAttribute(std::string_view nodeName, std::string_view attrName, const XmlDocument& doc) {
     XmlElement root = doc.root();
     if (auto v = root.attribute(attrName)) return *v;
     if (auto v = root.child(nodeName).attribute(attrName)) return *v;

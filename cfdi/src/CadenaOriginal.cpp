@@ -211,6 +211,16 @@ std::string transform(const Compiled& sheet, xmlDoc* doc) {
 
 }  // namespace
 
+namespace {
+
+std::string cadenaOf(const Compiled& sheet, const XmlDocument& doc) {
+    std::string framed = "|" + transform(sheet, doc.raw()) + "||";
+    // What the seal signs: the text windows-1252 can carry, as UTF-8.
+    return Win1252ToUtf8(Utf8ToWin1252(framed, '?'));
+}
+
+}  // namespace
+
 std::string cadenaOriginal(std::string_view xmlUtf8, const fs::path& stylesheet) {
     auto sheet = stylesheetFor(stylesheet);
     XmlDocument doc;
@@ -219,9 +229,11 @@ std::string cadenaOriginal(std::string_view xmlUtf8, const fs::path& stylesheet)
     } catch (const XmlError& e) {
         throw SignerError(e.what());
     }
-    std::string framed = "|" + transform(*sheet, doc.raw()) + "||";
-    // What the seal signs: the text windows-1252 can carry, as UTF-8.
-    return Win1252ToUtf8(Utf8ToWin1252(framed, '?'));
+    return cadenaOf(*sheet, doc);
+}
+
+std::string cadenaOriginal(const XmlDocument& parsed) {
+    return cadenaOf(*stylesheetFor(installedDataPath("ostring.xsl")), parsed);
 }
 
 std::string cadenaOriginal(std::string_view xmlUtf8) {

@@ -815,7 +815,8 @@ std::unique_ptr<TCFDViewer::Page> TCFDViewer::makePage(const Pipeline& pipe, con
     std::string texto = holder.texto;
     p->describe = holder.conDescripcion;
     if (pipe.formato) {
-        std::string v = searchXmlAttribute("qxv:TEXTO", "value", xmlFile_);
+        // The reader holds the file already parsed.
+        std::string v = searchXmlAttribute("qxv:TEXTO", "value", reader.document());
         if (v != "no encontrado") {
             texto = std::move(v);
             p->describe = true;

@@ -101,5 +101,7 @@ double redondeaImporte4(double importe);
 // Throws XmlError when the file cannot be read or is not well-formed.
 std::string searchXmlAttribute(std::string_view nodeName, std::string_view attrName,
                                const std::filesystem::path& file);
+// The same in a document already open.
+std::string searchXmlAttribute(std::string_view nodeName, std::string_view attrName, const XmlDocument& doc);
 
 }  // namespace travesa

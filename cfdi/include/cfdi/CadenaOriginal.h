@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "cfdi/SealCrypto.h"  // SignerError
+#include "core/XmlDocument.h"
 
 namespace travesa {
 
@@ -21,6 +22,10 @@ namespace travesa {
 // UTF-8, exactly as the seal signs it. Throws SignerError when the stylesheet
 // is missing or broken or the document is not well-formed.
 std::string cadenaOriginal(std::string_view xmlUtf8);
+
+// The same of a document already parsed (as XmlDocument parses it), which
+// the transform reads and leaves as it was.
+std::string cadenaOriginal(const XmlDocument& parsed);
 
 // The same with another stylesheet file.
 std::string cadenaOriginal(std::string_view xmlUtf8, const std::filesystem::path& stylesheet);

@@ -25,11 +25,6 @@ std::string& varsExePath() {
     return path;
 }
 
-std::string removeExact(std::string text, std::string_view pattern) {
-    for (size_t at = 0; (at = text.find(pattern, at)) != std::string::npos;) text.erase(at, pattern.size());
-    return text;
-}
-
 // The texts some keys print around their value.
 std::string fixedText(std::string_view key, const std::string& value) {
     if (value.empty()) return value;
@@ -96,12 +91,7 @@ std::shared_ptr<const Picture> TCFDViewer::createKodrix() {
     return bitmapPicture(kodrixBitmap(FReader.uuid, FReader.rfcEmisor, FReader.rfcReceptor, FReader.totalComprobante));
 }
 
-std::string TCFDViewer::stripPrefijos(std::string key) {
-    for (std::string_view p : {"Comprobante|", "cfdi:", "tfd:", "FacturaGlobal|"}) key = removeNoCase(std::move(key), p);
-    key = removeExact(std::move(key), "SelloCFD|");
-    for (std::string_view p : {"SelloSAT|", "CadenaOriginal|"}) key = removeNoCase(std::move(key), p);
-    return key;
-}
+std::string TCFDViewer::stripPrefijos(std::string key) { return memoFieldKey(std::move(key)); }
 
 std::string TCFDViewer::PDF() {
     if (xmlPath.empty() || pdfPath.empty()) return "1";
@@ -109,7 +99,7 @@ std::string TCFDViewer::PDF() {
     return "0";
 }
 
-std::string TCFDViewer::getValorField(TField& field, const std::string& key) {
+std::string TCFDViewer::getValorField(const TField& field, const std::string& key) {
     std::string v = FReader.getElemento(field.campo);
     if (field.campo == "Comprobante|NumCtaPago" && !v.empty()) v = "No. de Cuenta: " + v;
     std::string value = !v.empty() ? v : FReader.getElemento(FAlias.getValor(field.campo));
@@ -117,11 +107,10 @@ std::string TCFDViewer::getValorField(TField& field, const std::string& key) {
     if (field.campo == "Comprobante|TipoCambio")
         value = isPesos(FReader.moneda) ? "" : "1 " + FReader.moneda + "  = " + FReader.tipoCambio + " MXN";
     if (value.empty()) value = FReader.getElemento(FAlias.getValor("Comprobante|" + key));
-    field.valor = value;
     return value;
 }
 
-std::string TCFDViewer::topLevelField(TField& field, bool lastPage) {
+std::string TCFDViewer::topLevelField(const TField& field, bool lastPage) {
     const std::string key = "Comprobante|" + removeNoCase(field.campo, "Comprobante|");
     const bool found = FReader.listaElementos().Find(key) != nullptr;
     std::string value = FReader.getElemento(key);
@@ -135,15 +124,14 @@ std::string TCFDViewer::topLevelField(TField& field, bool lastPage) {
         else if (value == "traslado") value = "Carta Porte";
         if (!FReader.tituloComprobante().empty()) value = FReader.tituloComprobante();
     }
-    field.valor = value;
     return value;
 }
 
 std::string TCFDViewer::memoText(const TMemo& memo, bool lastPage) {
     std::string text;
-    for (TField field : memo.fields) {
+    for (const TField& field : memo.fields) {
         if (field.campo.empty()) continue;
-        const std::string key = stripPrefijos(memo.campo + "|" + field.campo);
+        const std::string& key = field.clave;
         std::string value = fixedText(field.campo, FReader.getElemento("Comprobante|" + key));
         if (value.empty()) value = FReader.getElemento(FAlias.getValor("Comprobante|" + key));
         if (value.empty() && !lastPage) value = getValorField(field, key);
@@ -207,37 +195,29 @@ void TCFDViewer::printAddendaSlots(const TElementos& s) {
 
 void TCFDViewer::printAllPages(int pagina, int paginas) {
     TPDF& pdf = *FPdf;
-    TElementos& head = FFormato.sHead();
+    const TElementos& head = FFormato.sHead();
     pdf.CargaFondo(FBackground);
     const TField* pageField = nullptr;
-    for (TField& field : head.listaField) {
+    for (const TField& field : head.listaField) {
         if (field.campo == "Comprobante|Paginas") pageField = &field;
-        topLevelField(field, false);
-        pdf.ImprimeField(field);
+        pdf.ImprimeField(field, topLevelField(field, false));
     }
     if (pageField) pdf.ImprimePagina(*pageField, pagina, paginas);
-    for (TMemo& memo : head.listaMemo) {
-        memo.valor = memoText(memo, false);
-        pdf.ImprimeMemo(memo);
-    }
+    for (const TMemo& memo : head.listaMemo) pdf.ImprimeMemo(memo, memoText(memo, false));
     for (const TImagen& imagen : head.listaImagen) printImage(imagen, true);
     printAddendaSlots(head);
 }
 
 void TCFDViewer::printLastPage() {
     TPDF& pdf = *FPdf;
-    TElementos& foot = FFormato.sFooter();
-    for (TField& field : foot.listaField) {
-        topLevelField(field, true);
-        pdf.ImprimeField(field);
-    }
+    const TElementos& foot = FFormato.sFooter();
+    for (const TField& field : foot.listaField) pdf.ImprimeField(field, topLevelField(field, true));
     const TMemo* amounts = nullptr;
     const TMemo* titles = nullptr;
-    for (TMemo& memo : foot.listaMemo) {
+    for (const TMemo& memo : foot.listaMemo) {
         if (memo.campo == "DesgloseCantidad") amounts = &memo;
         if (memo.campo == "Desglose") titles = &memo;
-        memo.valor = memoText(memo, true);
-        pdf.ImprimeMemo(memo);
+        pdf.ImprimeMemo(memo, memoText(memo, true));
     }
     pdf.ImprimeDesglose(FReader.listaDesglose, titles, amounts);
     for (const TImagen& imagen : foot.listaImagen) printImage(imagen, false);

@@ -58,8 +58,8 @@ private:
     void buildPdf();
     void printAllPages(int pagina, int paginas);
     void printLastPage();
-    std::string getValorField(TField& field, const std::string& key);
-    std::string topLevelField(TField& field, bool lastPage);
+    std::string getValorField(const TField& field, const std::string& key);
+    std::string topLevelField(const TField& field, bool lastPage);
     std::string memoText(const TMemo& memo, bool lastPage);
     std::shared_ptr<const Picture> createKodrix();
     void printImage(TImagen imagen, bool allPages);

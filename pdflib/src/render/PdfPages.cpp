@@ -90,8 +90,8 @@ void TPDF::wrapped(const TextBox& box, std::string_view value, int y) {
         text(box, lines[k], static_cast<float>(kPageHeight - y + static_cast<int>(k) * box.size));
 }
 
-void TPDF::ImprimeField(const TField& f) {
-    const std::string value = f.labelField.empty() ? f.valor : f.labelField + " " + f.valor;
+void TPDF::ImprimeField(const TField& f, const std::string& valor) {
+    const std::string value = f.labelField.empty() ? valor : f.labelField + " " + valor;
     text({f.x, f.width, f.size, f.color, f.alineacion}, value, static_cast<float>(kPageHeight - f.y));
 }
 
@@ -101,7 +101,9 @@ void TPDF::ImprimePagina(const TField& f, int pagActual, int pagTotal) {
          static_cast<float>(kPageHeight - f.y));
 }
 
-void TPDF::ImprimeMemo(const TMemo& m) { wrapped({m.x, m.width, m.size, m.color, m.alineacion}, m.valor, m.y); }
+void TPDF::ImprimeMemo(const TMemo& m, const std::string& valor) {
+    wrapped({m.x, m.width, m.size, m.color, m.alineacion}, valor, m.y);
+}
 
 void TPDF::ImprimeLeyenda(const TLeyenda& l, const TInformacionAdicional& info) {
     wrapped({l.x, l.width, l.size, l.color, l.alineacion}, info.Valor, l.y);

@@ -22,9 +22,9 @@ public:
     void CrearPagina();
     // Empty: the built-in background.
     void CargaFondo(const std::filesystem::path& imgPath);
-    void ImprimeField(const TField& field);
+    void ImprimeField(const TField& field, const std::string& valor);
     void ImprimePagina(const TField& field, int pagActual, int pagTotal);
-    void ImprimeMemo(const TMemo& memo);
+    void ImprimeMemo(const TMemo& memo, const std::string& valor);
     void ImprimeLineaConcepto(TColumnasConceptos& columnas, int nLinea);
     // A missing memo leaves its column out.
     void ImprimeDesglose(const TStringList<TXMLElementoDesglose>& desglose, const TMemo* desgloseTexto,

@@ -1,5 +1,7 @@
 #include "render/TextMeasure.h"
 
+#include <mutex>
+
 #include "core/Encoding.h"
 #include "pdflib/PdfCanvas.h"
 #include "pdflib/PdfDoc.h"
@@ -15,19 +17,33 @@ size_t utf8CharLength(std::string_view text, size_t i) {
     return n;
 }
 
-TextMeasure::TextMeasure() : FDoc(std::make_unique<TPdfDoc>()) { FDoc->SetVirtualMode(); }
+TextMeasure::TextMeasure() = default;
 
 TextMeasure::~TextMeasure() = default;
 
 const std::array<float, 256>& TextMeasure::table(int size) {
     auto it = FTables.find(size);
-    if (it != FTables.end()) return it->second;
-    TPdfCanvas& canvas = FDoc->Canvas();
-    canvas.SetFont("Arial", static_cast<float>(size));
-    std::array<float, 256> widths{};
-    for (int code = 0; code < 256; ++code)
-        widths[code] = canvas.Attribute().BytesWidth(std::string(1, static_cast<char>(code)));
-    return FTables.emplace(size, widths).first->second;
+    if (it != FTables.end()) return *it->second;
+    // Entries of a std::map stay where they are, so the pointers handed out
+    // outlive later insertions; the lock covers the lookup and the insertion.
+    static std::mutex mutex;
+    static std::map<int, std::array<float, 256>> tables;
+    std::lock_guard lock(mutex);
+    auto shared = tables.find(size);
+    if (shared == tables.end()) {
+        TPdfDoc doc;
+        doc.SetVirtualMode();
+        TPdfCanvas& canvas = doc.Canvas();
+        canvas.SetFont("Arial", static_cast<float>(size));
+        std::array<float, 256> widths{};
+        for (int code = 0; code < 256; ++code) {
+            const char byte = static_cast<char>(code);
+            widths[code] = canvas.Attribute().BytesWidth(std::string_view(&byte, 1));
+        }
+        shared = tables.emplace(size, widths).first;
+    }
+    FTables.emplace(size, &shared->second);
+    return shared->second;
 }
 
 float TextMeasure::width(std::string_view text, int size) {
@@ -53,7 +69,10 @@ std::vector<std::string> TextMeasure::wrap(std::string_view text, int size, int 
             continue;
         }
         // The same sum, in the same order, as the canvas measures the line.
-        const float cw = widths[static_cast<unsigned char>(travesa::Utf8ToWin1252(c, '?')[0])];
+        const auto lead = static_cast<unsigned char>(c[0]);
+        const unsigned char byte =
+            lead < 0x80 ? lead : static_cast<unsigned char>(travesa::Utf8ToWin1252(c, '?')[0]);
+        const float cw = widths[byte];
         if (lineWidth + cw < static_cast<float>(width)) {
             line += c;
             lineWidth += cw;

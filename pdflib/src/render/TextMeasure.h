@@ -1,17 +1,15 @@
 #pragma once
-// Text widths in the PDF writer's "Arial" metrics, measured on a scratch
-// document that is never written, and the character-by-character wrapping
-// the template and the page printing use.
+// Text widths in the PDF writer's "Arial" metrics, and the
+// character-by-character wrapping the template and the page printing use.
+// The width of each byte at a size is measured once per process, on a
+// scratch document that is never written, and shared by every rendering.
 #include <array>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vistrel {
-
-class TPdfDoc;
 
 class TextMeasure {
 public:
@@ -32,8 +30,8 @@ public:
 
 private:
     const std::array<float, 256>& table(int size);
-    std::unique_ptr<TPdfDoc> FDoc;
-    std::map<int, std::array<float, 256>> FTables;
+    // This measure's sizes, pointing into the process-wide tables.
+    std::map<int, const std::array<float, 256>*> FTables;
 };
 
 // Length in bytes of the UTF-8 character starting at text[i] (1 for a broken one).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 #include "core/AmountInWords.h"
@@ -43,9 +44,59 @@ double toDecimal(std::string_view text, std::string_view what) {
 }
 
 std::string removeNoCase(std::string text, std::string_view pattern) {
-    const std::string folded = foldCase(pattern);
-    for (size_t at = 0; (at = foldCase(text).find(folded, at)) != std::string::npos;) text.erase(at, pattern.size());
+    if (pattern.empty()) return text;
+    const char first = foldAscii(pattern[0]), last = pattern.back();
+    const bool lastIsLetter = foldAscii(last) != last || (last >= 'a' && last <= 'z');
+    const NoCaseEqual same;
+    // The first match at or after `from`, as a search of the folded text finds
+    // it. The prefixes removed end in a separator, which is looked for first.
+    auto find = [&](size_t from) {
+        if (!lastIsLetter) {
+            for (size_t end = from + pattern.size() - 1; end < text.size(); ++end) {
+                const void* hit = std::memchr(text.data() + end, last, text.size() - end);
+                if (!hit) break;
+                end = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+                const size_t at = end + 1 - pattern.size();
+                if (same(std::string_view(text).substr(at, pattern.size()), pattern)) return at;
+            }
+            return std::string::npos;
+        }
+        for (size_t at = from; at + pattern.size() <= text.size(); ++at)
+            if (foldAscii(text[at]) == first && same(std::string_view(text).substr(at, pattern.size()), pattern))
+                return at;
+        return std::string::npos;
+    };
+    size_t match = find(0);
+    if (match == std::string::npos) return text;
+    // Each match is looked for where the previous one ended; what stays is
+    // copied down over the removed text.
+    size_t out = match;
+    for (size_t from = match + pattern.size();; from = match + pattern.size()) {
+        match = find(from);
+        const size_t stop = match == std::string::npos ? text.size() : match;
+        std::copy(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(stop),
+                  text.begin() + static_cast<std::ptrdiff_t>(out));
+        out += stop - from;
+        if (match == std::string::npos) break;
+    }
+    text.resize(out);
     return text;
+}
+
+namespace {
+
+std::string removeExact(std::string text, std::string_view pattern) {
+    for (size_t at = 0; (at = text.find(pattern, at)) != std::string::npos;) text.erase(at, pattern.size());
+    return text;
+}
+
+}  // namespace
+
+std::string memoFieldKey(std::string key) {
+    for (std::string_view p : {"Comprobante|", "cfdi:", "tfd:", "FacturaGlobal|"}) key = removeNoCase(std::move(key), p);
+    key = removeExact(std::move(key), "SelloCFD|");
+    for (std::string_view p : {"SelloSAT|", "CadenaOriginal|"}) key = removeNoCase(std::move(key), p);
+    return key;
 }
 
 XmlElement childNamed(const XmlElement& parent, std::string_view name) {

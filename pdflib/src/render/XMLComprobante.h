@@ -99,6 +99,10 @@ std::string formatGeneral(double value);
 double toDecimal(std::string_view text, std::string_view what);
 // The first child whose qualified name is exactly `name`; a null handle when none.
 travesa::XmlElement childNamed(const travesa::XmlElement& parent, std::string_view name);
+// A memo field's "<memo campo>|<field campo>" without the prefixes the flat
+// keys do not carry ("Comprobante|", "cfdi:", "tfd:", "FacturaGlobal|",
+// "SelloSAT|", "CadenaOriginal|", any letter case; "SelloCFD|" as written).
+std::string memoFieldKey(std::string key);
 // Letters a-z to upper case, nothing else.
 std::string upperAscii(std::string_view text);
 

@@ -85,7 +85,10 @@ TMemo readMemo(const XmlElement& e) {
         TEXT("campo", campo) NUM("renglon", renglon)
         return boxTarget(i, n);
     });
-    for (const XmlElement& child : e.children()) memo.fields.push_back(readField(child));
+    for (const XmlElement& child : e.children()) {
+        TField& field = memo.fields.emplace_back(readField(child));
+        field.clave = memoFieldKey(memo.campo + "|" + field.campo);
+    }
     return memo;
 }
 
@@ -124,8 +127,8 @@ void readSection(const XmlElement& section, TElementos& out) {
 
 void TXmlFormato::readXmlFormatoImpresion(const std::filesystem::path& xmlFile) {
     if (xmlFile.empty()) {
-        // The built-in template never changes: read once per process, copied
-        // for every rendering (which fills in its items' values).
+        // The built-in template never changes: read once per process and
+        // shared by every rendering.
         static const TXmlFormato builtIn = [] {
             TXmlFormato f;
             f.readXmlFormatoText(builtInTemplate(), "FormatoFactura");
@@ -154,15 +157,16 @@ void TXmlFormato::readXmlFormatoText(std::string_view text, std::string_view nam
 }
 
 void TXmlFormato::readRoot(const XmlElement& root) {
-    *this = TXmlFormato();
-    readSection(childNamed(root, "allPages"), FHead);
-    readSection(childNamed(root, "lastPage"), FFooter);
+    auto sections = std::make_shared<Sections>();
+    readSection(childNamed(root, "allPages"), sections->head);
+    readSection(childNamed(root, "lastPage"), sections->footer);
     const XmlElement body = childNamed(root, "body");
-    readSection(body, FBody);
+    readSection(body, sections->body);
     const auto lines = body.attribute("nLineas");
     if (!lines) throw RenderError("Plantilla: la sección body no tiene nLineas");
-    FNumeroLineas = wholeNumber(*lines, "nLineas", "body");
-    if (FNumeroLineas < 1) throw RenderError("Plantilla: nLineas debe ser al menos 1, no " + *lines);
+    sections->numeroLineas = wholeNumber(*lines, "nLineas", "body");
+    if (sections->numeroLineas < 1) throw RenderError("Plantilla: nLineas debe ser al menos 1, no " + *lines);
+    FSections = std::move(sections);
 }
 
 int TXmlFormato::nLineas(const TMemo& memo, const TConcepto& c, std::string_view key, TLineas& column,
@@ -190,7 +194,7 @@ int TXmlFormato::nLineas(const TMemo& memo, const TConcepto& c, std::string_view
 TColumnasConceptos TXmlFormato::getLineasConceptos(const std::vector<TConcepto>& listaConceptos,
                                                    TextMeasure& measure) const {
     TColumnasConceptos out;
-    for (const TMemo& memo : FBody.listaMemo) {
+    for (const TMemo& memo : FSections->body.listaMemo) {
         if (memo.fields.empty()) continue;
         const std::string key = memo.fields.size() == 1 ? memo.fields.front().campo : "descripcion";
         out.memoConceptos.Add(key, std::make_shared<const TMemo*>(&memo));

@@ -34,7 +34,9 @@ struct TField {
     int size = 0;
     std::string alineacion, labelField, idField, tipoFuente;
     int width = 0;
-    std::string valor;
+    // In a memo: memoFieldKey of the memo's and the field's campo, made
+    // when the template is read.
+    std::string clave;
 };
 
 struct TMemo {
@@ -45,7 +47,6 @@ struct TMemo {
     std::string alineacion, labelMemo, idMemo, tipoFuente;
     int width = 0, renglon = 0;
     std::vector<TField> fields;
-    std::string valor;
 };
 
 struct TFirma {
@@ -106,14 +107,14 @@ struct TColumnasConceptos {
     TStringList<TLineas> columnas;
 };
 
+// What a template says; a rendering reads it and changes nothing in it, so
+// every rendering of the built-in template shares one copy.
 class TXmlFormato {
 public:
-    const TElementos& sHead() const { return FHead; }
-    const TElementos& sBody() const { return FBody; }
-    const TElementos& sFooter() const { return FFooter; }
-    TElementos& sHead() { return FHead; }
-    TElementos& sFooter() { return FFooter; }
-    int numeroLineas() const { return FNumeroLineas; }
+    const TElementos& sHead() const { return FSections->head; }
+    const TElementos& sBody() const { return FSections->body; }
+    const TElementos& sFooter() const { return FSections->footer; }
+    int numeroLineas() const { return FSections->numeroLineas; }
 
     // Reads the template file, or the built-in template when the path is
     // empty. Throws RenderError for a file that is not well-formed or a
@@ -131,8 +132,11 @@ public:
 
 private:
     void readRoot(const travesa::XmlElement& root);
-    TElementos FHead, FBody, FFooter;
-    int FNumeroLineas = 0;
+    struct Sections {
+        TElementos head, body, footer;
+        int numeroLineas = 0;
+    };
+    std::shared_ptr<const Sections> FSections = std::make_shared<const Sections>();
 };
 
 // The built-in template's text (UTF-8 with BOM, CRLF).
