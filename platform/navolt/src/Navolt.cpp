@@ -297,14 +297,18 @@ private:
 // flushed and removed per stamp, where a commit needs one flush. It is
 // opened again when the folder changes or its file is another one (a
 // folder removed and made again): the open connection keeps its file's
-// inode taken, so the same device and inode mean the same file.
+// inode taken, so the same device and inode mean the same file. A process
+// made by fork() never uses, nor closes, the connection of its parent: it
+// leaves it be and opens its own.
 Ledger& ledgerOf(const fs::path& folder) {
     static std::unique_ptr<Ledger> kept;
     static fs::path keptFolder;
     static dev_t keptDev = 0;
     static ino_t keptIno = 0;
+    static pid_t keptPid = 0;
     const fs::path file = folder / "saldos.db";
     struct stat now {};
+    if (kept && keptPid != ::getpid()) (void)kept.release();
     if (kept && keptFolder == folder && ::stat(file.c_str(), &now) == 0 && now.st_dev == keptDev &&
         now.st_ino == keptIno)
         return *kept;
@@ -315,6 +319,7 @@ Ledger& ledgerOf(const fs::path& folder) {
     keptFolder = folder;
     keptDev = now.st_dev;
     keptIno = now.st_ino;
+    keptPid = ::getpid();
     return *kept;
 }
 
