@@ -186,6 +186,29 @@ std::optional<fs::path> stampedOnDisk(TData& data, const fs::path& first, const 
     return std::nullopt;
 }
 
+// Runs `write` with its commit left unflushed, for a write that either the
+// run's next durable commit carries to disk with it (a -wal is synced whole
+// and in order) or that the recovery redoes without effect when a power cut
+// loses it. Only in WAL mode: a rollback journal is not relaxed.
+template <class F>
+void withoutOwnFlush(Database& db, F&& write) {
+    auto mode = db.prepare("PRAGMA journal_mode");
+    const bool wal = mode.step() && iequals(mode.text(0), "wal");
+    mode.reset();
+    if (!wal) return write();
+    db.exec("PRAGMA synchronous=NORMAL");
+    struct Restore {
+        Database& db;
+        ~Restore() {
+            try {
+                db.exec("PRAGMA synchronous=FULL");
+            } catch (const std::exception&) {
+            }
+        }
+    } restore{db};
+    write();
+}
+
 // ---- the pending record of a run ----
 // Kept with the folio reservation until the run's end is stored: a run that
 // dies leaves it, and the next run finishes or undoes the issue from it.
@@ -744,23 +767,29 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
             ready.insert(mark);
         }
         Database& db = data.KORVIDB();
-        Transaction tx(db, Transaction::Immediate);
-        h.folio = nextFolio(data, request.office, serie);
-        if (h.folio > std::numeric_limits<int32_t>::max() || h.folio < 0)
-            throw RegistrationError("folio", std::to_string(h.folio));
-        db.exec("INSERT INTO " + data.ctrFolios.quoted() + " (serie, folio) VALUES (?, ?)",
-                {DbValue{serie}, DbValue{h.folio}});
-        reservation = db.lastInsertRowid();
-        firstFile = firstStampedPath(folder, rfc, serie, h.folio);
-        db.exec("INSERT INTO " + pendingTable(data) +
-                    " (reserva, serie, folio, sucname, via, estado, fecha, idfact, archivo, addenda, cierre, salida)"
-                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {DbValue{reservation}, DbValue{serie}, DbValue{h.folio}, DbValue{h.office},
-                 DbValue{int64_t{request.road == StampRoad::Sae ? 1 : 0}}, DbValue{int64_t{kReservado}},
-                 DbValue{h.fechaRegistro()}, DbValue{h.idfact}, DbValue{firstFile.string()},
-                 DbValue{request.addenda}, DbValue{request.closingText}, DbValue{outputOwed(request)}});
-        pending = db.lastInsertRowid();
-        tx.commit();
+        // The reservation needs no flush of its own: nothing leaves the
+        // machine before the "sent" mark, whose flush takes the reservation
+        // with it. A power cut before that loses both, and with them only a
+        // sealed file that the same folio's next issue writes over.
+        withoutOwnFlush(db, [&] {
+            Transaction tx(db, Transaction::Immediate);
+            h.folio = nextFolio(data, request.office, serie);
+            if (h.folio > std::numeric_limits<int32_t>::max() || h.folio < 0)
+                throw RegistrationError("folio", std::to_string(h.folio));
+            db.exec("INSERT INTO " + data.ctrFolios.quoted() + " (serie, folio) VALUES (?, ?)",
+                    {DbValue{serie}, DbValue{h.folio}});
+            reservation = db.lastInsertRowid();
+            firstFile = firstStampedPath(folder, rfc, serie, h.folio);
+            db.exec("INSERT INTO " + pendingTable(data) +
+                        " (reserva, serie, folio, sucname, via, estado, fecha, idfact, archivo, addenda, cierre, salida)"
+                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    {DbValue{reservation}, DbValue{serie}, DbValue{h.folio}, DbValue{h.office},
+                     DbValue{int64_t{request.road == StampRoad::Sae ? 1 : 0}}, DbValue{int64_t{kReservado}},
+                     DbValue{h.fechaRegistro()}, DbValue{h.idfact}, DbValue{firstFile.string()},
+                     DbValue{request.addenda}, DbValue{request.closingText}, DbValue{outputOwed(request)}});
+            pending = db.lastInsertRowid();
+            tx.commit();
+        });
     } catch (const std::exception& e) {
         return stop(e.what(), " Facturación");
     }
@@ -913,10 +942,16 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     // ---- output ----
     // The pending record stays until the output is made: a run that dies
     // before leaves the PDF to the next one.
-    auto outputDone = [&] {
+    // Once the PDF is written, forgetting the record needs no flush of its
+    // own: a record a power cut brings back finds its files named and its
+    // PDF whole, and the next run forgets it without a word.
+    auto outputDone = [&](bool pdfWritten) {
         watchStep(s, IssueStep::OutputDone);
         try {
-            data.KORVIDB().exec("DELETE FROM " + pendingTable(data) + " WHERE id = ?", {DbValue{pending}});
+            Database& db = data.KORVIDB();
+            auto forget = [&] { db.exec("DELETE FROM " + pendingTable(data) + " WHERE id = ?", {DbValue{pending}}); };
+            if (pdfWritten) withoutOwnFlush(db, forget);
+            else forget();
         } catch (const std::exception&) {
             // A registered record left behind finds its output made and is forgotten next run.
         }
@@ -927,7 +962,7 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
         s.printer.setDatosFactura(request.ticketDatos);
         const std::string error =
             s.printer.print(result.stampedPath, request.ticket.driver == 1 ? 1 : 0, request.ticket.port);
-        outputDone();
+        outputDone(false);
         if (!error.empty()) afterStamp(error);
         result.pdfPath.clear();
         return result;
@@ -948,7 +983,7 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     } catch (const std::exception& e) {
         rendered = PdfResult::stop(e.what());
     }
-    outputDone();
+    outputDone(rendered.kind == PdfResult::Kind::Written);
     if (rendered.kind == PdfResult::Kind::Stop) {
         afterStamp(rendered.error);
         result.pdfPath.clear();

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
@@ -291,6 +292,37 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// The ledger of a folder, kept open between calls (callers hold g_mutex):
+// opening it anew each time cost a -wal and -shm file made, checkpointed,
+// flushed and removed per stamp, where a commit needs one flush. It is
+// opened again when the folder changes or its file is another one (a
+// folder removed and made again): the open connection keeps its file's
+// inode taken, so the same device and inode mean the same file. A process
+// made by fork() never uses, nor closes, the connection of its parent: it
+// leaves it be and opens its own.
+Ledger& ledgerOf(const fs::path& folder) {
+    static std::unique_ptr<Ledger> kept;
+    static fs::path keptFolder;
+    static dev_t keptDev = 0;
+    static ino_t keptIno = 0;
+    static pid_t keptPid = 0;
+    const fs::path file = folder / "saldos.db";
+    struct stat now {};
+    if (kept && keptPid != ::getpid()) (void)kept.release();
+    if (kept && keptFolder == folder && ::stat(file.c_str(), &now) == 0 && now.st_dev == keptDev &&
+        now.st_ino == keptIno)
+        return *kept;
+    kept.reset();
+    auto opened = std::make_unique<Ledger>(folder);
+    if (::stat(file.c_str(), &now) != 0) throw Failure("501 - No se pudo abrir el registro de timbres");
+    kept = std::move(opened);
+    keptFolder = folder;
+    keptDev = now.st_dev;
+    keptIno = now.st_ino;
+    keptPid = ::getpid();
+    return *kept;
+}
+
 // --- request checks --------------------------------------------------------
 
 // An RFC: 3 or 4 letters (Ñ and & included), six digits, three characters.
@@ -486,7 +518,7 @@ std::string stamp(const std::string& user, const std::string& password, const st
     const std::string huella = sha256Hex(cfdi);
 
     FolderLock lock(folder);
-    Ledger ledger(folder);
+    Ledger& ledger = ledgerOf(folder);
     auto [left, total] = ledger.balance(rfc, serie);
     if (auto known = ledger.given(huella)) {
         // The same sealed document again: the same stamp, charged at most once.
@@ -542,7 +574,7 @@ char* obtieneTimbre(const char* user, const char* password, const char* rfc, con
         const fs::path folder = stateFolder();
         fs::create_directories(folder);
         FolderLock lock(folder);
-        Ledger ledger(folder);
+        Ledger& ledger = ledgerOf(folder);
         auto [left, total] = ledger.balance(rfcChecked, safe(serie));
         return "101 - " + std::to_string(left) + " / " + std::to_string(total);
     });

@@ -298,3 +298,15 @@ TEST_F(Navolt, BalanceQueriesStoreNothingUntilAStampIsSpent) {
     EXPECT_EQ(saldoRows(state()), 1);
     EXPECT_EQ(balance(), "101 - 99 / 100");
 }
+
+// The ledger stays open between calls; a state folder removed and made again
+// is a new ledger, and what is spent afterwards is in its file on disk.
+TEST_F(Navolt, ALedgerRemovedAndMadeAgainIsTheOneWritten) {
+    ASSERT_EQ(production(sealed(folio(1))).substr(0, 3), "101");
+    EXPECT_EQ(balance(), "101 - 99 / 100");
+    fs::remove_all(state());
+    EXPECT_EQ(balance(), "101 - 100 / 100");
+    ASSERT_EQ(production(sealed(folio(2))).substr(0, 3), "101");
+    EXPECT_EQ(balance(), "101 - 99 / 100");
+    EXPECT_EQ(saldoRows(state()), 1);
+}
