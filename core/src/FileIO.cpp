@@ -66,6 +66,8 @@ void writeTemp(TempFile& tmp, const fs::path& path, std::string_view data, unsig
     if (::close(fd) != 0) throw FileError(describe("Cannot write", path, errno));
 }
 
+}  // namespace
+
 // Makes a new name in the folder durable. The data is already in place, so a
 // folder that cannot be synced (some file systems) is not a failure.
 void syncFolder(const fs::path& path) {
@@ -77,7 +79,6 @@ void syncFolder(const fs::path& path) {
     }
 }
 
-}  // namespace
 
 void writeFileAtomic(const fs::path& path, std::string_view data, unsigned mode) {
     TempFile tmp;

@@ -378,7 +378,12 @@ fs::path nameFiles(StampRoad road, const std::string& folder, const std::string&
         // A print copy that was never written leaves the stored CFDI to render.
         if (fs::exists(printCopy)) fs::rename(printCopy, copyFinal);
         if (printCopyFinal) *printCopyFinal = fs::exists(copyFinal) ? copyFinal : fs::path();
+        syncFolder(copyFinal);
     }
+    // The final names are made durable before the pending record can go:
+    // its deletion is not flushed on its own, and a later commit must never
+    // outlive a rename lost to a power cut.
+    syncFolder(stampedFinal);
     return stampedFinal;
 }
 

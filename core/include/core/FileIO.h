@@ -66,6 +66,9 @@ int sweepWriterTemporaries(const std::filesystem::path& folder, std::filesystem:
 std::filesystem::file_time_type runStart();
 void markRunStart();
 
+// Makes the names in the folder of `path` durable (after a rename into it).
+void syncFolder(const std::filesystem::path& path);
+
 // Why readRegularFile gave nothing.
 enum class ReadProblem { None, Missing, Link, NotAFile, TooLarge, Unreadable };
 
