@@ -2,6 +2,7 @@
 
 #include "FormRegistry.h"
 
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QSet>
 #include <QShowEvent>
@@ -76,13 +77,20 @@ TForm2::TForm2() {
     resize(225, 270);
 
     // A newly issued invoice appears at once, whichever road or thread issued it.
-    issuedListener_ = addIssuedListener([this] {
-        QMetaObject::invokeMethod(this, &TForm2::refreshShownMonth, Qt::QueuedConnection);
+    issuedListener_ = addIssuedListener([this, alive = alive_] {
+        QMetaObject::invokeMethod(
+            qApp, [this, alive] {
+                if (*alive) refreshShownMonth();
+            },
+            Qt::QueuedConnection);
     });
     FormCreate();
 }
 
-TForm2::~TForm2() { removeIssuedListener(issuedListener_); }
+TForm2::~TForm2() {
+    *alive_ = false;
+    removeIssuedListener(issuedListener_);
+}
 
 void TForm2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

@@ -7,6 +7,9 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
+
 namespace travesa::shell {
 
 class TForm2 : public QWidget {
@@ -43,6 +46,9 @@ private:
     void placeAtTheRight();
     void refreshShownMonth();
     int issuedListener_ = 0;
+    // Cleared first thing in the destructor: a refresh queued by another
+    // thread's issue never reaches a form being destroyed.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     void buildTree(int month, int year);
     void pickerToToday();
     QTreeWidgetItem* selectedDocument() const;
