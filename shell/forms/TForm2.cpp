@@ -90,6 +90,9 @@ TForm2::TForm2() {
 TForm2::~TForm2() {
     *alive_ = false;
     removeIssuedListener(issuedListener_);
+    // Hiding a window that is going away moves the focus, and the date
+    // picker's editingFinished would then call into a form half destroyed.
+    disconnect(DateTimePicker1, nullptr, this, nullptr);
 }
 
 void TForm2::showEvent(QShowEvent* event) {
