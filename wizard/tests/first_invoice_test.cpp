@@ -29,6 +29,7 @@
 #include "support/TempProgramFolder.h"
 #include "wizard/Account.h"
 #include "wizard/Setup.h"
+#include "company_setup_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace travesa;
@@ -103,23 +104,7 @@ TEST_F(EmptyProgramFolder, WizardCompanyWithTheAccountCommandIssuesItsFirstSale)
     FixedClock clock{toLocal(std::chrono::system_clock::now())};
     ScriptedPrompter prompter;
     const SealFiles seal = makeSealFiles(sealDir.path());
-    wizard::CompanySetup d;
-    d.rfc = "AAA010101AAA";
-    d.razonSocial = "Comercial de Prueba SA de CV";
-    d.calle = "Av. Juárez";
-    d.noExterior = "100";
-    d.noInterior = "N/A";
-    d.colonia = "Centro";
-    d.codigoPostal = "06000";
-    d.localidad = d.municipio = "Cuauhtémoc";
-    d.estado = "Ciudad de México";
-    d.pais = "México";
-    d.archivoKey = seal.key.string();
-    d.password = seal.password;
-    d.archivoCer = seal.cer.string();
-    d.serie = "A";
-    d.folioInicial = 1;
-    d.folioFinal = 100;
+    const wizard::CompanySetup d = sampleCompanySetup(seal);
     ASSERT_TRUE(wizard::setupCompany(d, clock, prompter)) << shownTexts(prompter);
     for (const char* name : kInstalledData) EXPECT_FALSE(fs::exists(prog / name)) << name;
 

@@ -23,6 +23,7 @@
 #include "support/SealFiles.h"
 #include "support/TempProgramFolder.h"
 #include "wizard/Setup.h"
+#include "company_setup_fixture.h"
 #include "wizard/Signer.h"
 
 namespace fs = std::filesystem;
@@ -77,25 +78,11 @@ protected:
     FixedClock clock{DateTime{2014, 3, 15, 10, 0, 0}};
     ScriptedPrompter prompter;
 
+    // As typed, with the blanks and small letters the wizard trims and raises.
     CompanySetup company() const {
-        CompanySetup d;
+        CompanySetup d = test::sampleCompanySetup(seal);
         d.rfc = " aaa010101aaa ";
-        d.razonSocial = "Comercial de Prueba SA de CV";
-        d.calle = "Av. Juárez";
-        d.noExterior = "100";
-        d.noInterior = "N/A";
-        d.colonia = "Centro";
-        d.codigoPostal = "06000";
-        d.localidad = "Cuauhtémoc";
-        d.municipio = "Cuauhtémoc";
-        d.estado = "Ciudad de México";
-        d.pais = "México";
-        d.archivoKey = seal.key.string();
-        d.password = seal.password;
-        d.archivoCer = seal.cer.string();
         d.serie = " a ";
-        d.folioInicial = 1;
-        d.folioFinal = 100;
         return d;
     }
 
