@@ -60,7 +60,15 @@ void writeLine(std::string& buffer, std::string_view text) {
 std::string num(int64_t v) { return std::to_string(v); }
 
 // A colour component as the fraction of 255 with three decimals ("0.502").
-std::string component(double value) { return formatFloat("0.000", value / 255.0); }
+// Every text sets its colour, so the 256 byte values are formatted once.
+std::string component(int value) {
+    static const std::array<std::string, 256> kComponents = [] {
+        std::array<std::string, 256> all;
+        for (int v = 0; v < 256; ++v) all[v] = formatFloat("0.000", v / 255.0);
+        return all;
+    }();
+    return value >= 0 && value < 256 ? kComponents[value] : formatFloat("0.000", value / 255.0);
+}
 
 std::string rgb(int r, int g, int b) {
     return component(r) + " " + component(g) + " " + component(b);
