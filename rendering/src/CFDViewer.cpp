@@ -351,6 +351,8 @@ std::string beforeColon(const std::string& text) {
 // (preview, PDF, mail). Checked by content, not by file stamp: every bar code
 // has the same size and may be written within one clock tick of the last.
 class Pictures {
+    static constexpr size_t kKeptPictureBytes = size_t{8} << 20;
+
 public:
     static std::shared_ptr<const Bitmap> get(const fs::path& path) {
         std::string bytes = readFile(path);
@@ -360,6 +362,8 @@ public:
         auto it = decoded.find(path);
         if (it != decoded.end() && it->second.first == bytes) return it->second.second;
         auto picture = std::make_shared<const Bitmap>(decodeBmp(bytes));
+        // A picture too large to be a logo or a bar code is not kept.
+        if (picture->rgb.size() > kKeptPictureBytes) return picture;
         if (decoded.size() >= 8) decoded.clear();
         decoded[path] = {std::move(bytes), picture};
         return picture;
