@@ -12,6 +12,7 @@
 #include "company/DescripcionAdicional.h"
 #include "core/AmountInWords.h"
 #include "core/Encoding.h"
+#include "core/FileIO.h"
 #include "core/Format.h"
 #include "core/ProgramFolder.h"
 #include "rendering/ImageEffects.h"
@@ -276,7 +277,7 @@ struct TCFDViewer::Page {
     bool describe = false;
     std::vector<std::string> description;
     int extraPages = 0;  // pages the drawn description adds, for "%tp"
-    std::optional<Bitmap> logo, kodrix;
+    std::shared_ptr<const Bitmap> logo, kodrix;
     bool logoRead = false, kodrixRead = false;
 
     bool single() const { return estimate == 1; }
@@ -344,13 +345,39 @@ std::string beforeColon(const std::string& text) {
     return colon == std::string::npos ? std::string() : text.substr(0, colon);
 }
 
-const Bitmap* picture(std::optional<Bitmap>& slot, bool& read, const fs::path& path) {
+// The pictures lately drawn (the logo, the bar code), decoded once: a file
+// whose bytes are the ones decoded before gives the same picture, so the logo
+// serves every invoice and a bar code every rendering of its invoice
+// (preview, PDF, mail). Checked by content, not by file stamp: every bar code
+// has the same size and may be written within one clock tick of the last.
+class Pictures {
+    static constexpr size_t kKeptPictureBytes = size_t{8} << 20;
+
+public:
+    static std::shared_ptr<const Bitmap> get(const fs::path& path) {
+        std::string bytes = readFile(path);
+        static std::mutex mutex;
+        static std::map<fs::path, std::pair<std::string, std::shared_ptr<const Bitmap>>> decoded;
+        std::lock_guard lock(mutex);
+        auto it = decoded.find(path);
+        if (it != decoded.end() && it->second.first == bytes) return it->second.second;
+        auto picture = std::make_shared<const Bitmap>(decodeBmp(bytes));
+        // A picture too large to be a logo or a bar code is not kept.
+        if (picture->rgb.size() > kKeptPictureBytes) return picture;
+        if (decoded.size() >= 8) decoded.clear();
+        decoded[path] = {std::move(bytes), picture};
+        return picture;
+    }
+};
+
+// No picture when the file is missing.
+const Bitmap* picture(std::shared_ptr<const Bitmap>& slot, bool& read, const fs::path& path) {
     if (!read) {
         read = true;
         std::error_code ec;
-        if (!path.empty() && fs::is_regular_file(path, ec)) slot = loadBmp(path);
+        if (!path.empty() && fs::is_regular_file(path, ec)) slot = Pictures::get(path);
     }
-    return slot ? &*slot : nullptr;
+    return slot.get();
 }
 
 void drawPicture(TPrintPDF& pdf, const Bitmap* bmp, const Regs& g) {

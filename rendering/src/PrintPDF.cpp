@@ -60,10 +60,26 @@ void writeLine(std::string& buffer, std::string_view text) {
 std::string num(int64_t v) { return std::to_string(v); }
 
 // A colour component as the fraction of 255 with three decimals ("0.502").
-std::string component(double value) { return formatFloat("0.000", value / 255.0); }
+// Every text sets its colour, so the 256 byte values are formatted once.
+void appendComponent(std::string& out, int value) {
+    static const std::array<std::string, 256> kComponents = [] {
+        std::array<std::string, 256> all;
+        for (int v = 0; v < 256; ++v) all[v] = formatFloat("0.000", v / 255.0);
+        return all;
+    }();
+    if (value >= 0 && value < 256) out += kComponents[value];
+    else out += formatFloat("0.000", value / 255.0);
+}
 
 std::string rgb(int r, int g, int b) {
-    return component(r) + " " + component(g) + " " + component(b);
+    std::string out;
+    out.reserve(24);
+    appendComponent(out, r);
+    out += ' ';
+    appendComponent(out, g);
+    out += ' ';
+    appendComponent(out, b);
+    return out;
 }
 
 // Single-byte text for a string operand: windows-1252, with "\", "(" and ")"
@@ -359,18 +375,25 @@ void TPrintPDF::textLines(int x, int y, std::string_view text, const std::string
 void TPrintPDF::TextOutAligned(int X, int Y, std::string_view Text, std::string_view Align,
                                std::string_view Color) {
     requireOpen("TextOutAligned");
-    std::string colour = "0.000 0.000 0.000";
-    std::vector<std::string_view> fields;
+    // "R,G,B"; anything else (fewer or more fields, a field not a number) is black.
+    static const std::string kBlack = "0.000 0.000 0.000";
+    std::string_view fields[3];
+    size_t count = 0;
     for (size_t start = 0;;) {
-        size_t comma = Color.find(',', start);
-        fields.push_back(Color.substr(start, comma == std::string_view::npos ? comma : comma - start));
+        if (count == 3) {
+            count = 4;
+            break;
+        }
+        const size_t comma = Color.find(',', start);
+        fields[count++] = Color.substr(start, comma == std::string_view::npos ? comma : comma - start);
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
     int c[3];
-    if (fields.size() == 3 && parseInt(fields[0], c[0]) && parseInt(fields[1], c[1]) &&
-        parseInt(fields[2], c[2]))
-        colour = rgb(c[0], c[1], c[2]);
+    const bool coloured = count == 3 && parseInt(fields[0], c[0]) && parseInt(fields[1], c[1]) &&
+                          parseInt(fields[2], c[2]);
+    const std::string parsed = coloured ? rgb(c[0], c[1], c[2]) : std::string();
+    const std::string& colour = coloured ? parsed : kBlack;
 
     int x = 0;
     if (Align == "C")

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 
 #include "RenderFixture.h"
 #include "support/FullCfdi.h"
 #include "core/Encoding.h"
+#include "core/FileIO.h"
 #include "rendering/Kodrix.h"
 #include "rendering/PrintPDF.h"
 
@@ -151,6 +153,38 @@ TEST_F(ShippedLayoutTest, InvoiceWithEveryField) {
                                "MIL SEISCIENTOS TREINTA Y DOS"});
     // The generic receiver: no tax rows.
     EXPECT_TRUE(d.containing("Retenido").empty());
+}
+
+// Every bar code file has the same size, and the next invoice's may be
+// written in place within one clock tick: the page must show the bar code
+// the file holds now, never the one drawn for the invoice before.
+TEST_F(ShippedLayoutTest, NextInvoiceShowsItsOwnBarCodeFromTheSameFile) {
+    Invoice first;
+    renderShipped(first);
+    ASSERT_NE(qrOfPage().find("id=" + first.uuid), std::string::npos);
+
+    Invoice next;
+    next.rfcReceptor = "CCC030303CC3";
+    next.uuid = "0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9";
+    const fs::path xml = writeInvoice(next);
+    const fs::path made = folder / "next.bmp";
+    std::string uuid;
+    createKodrixDeXml(xml, made, uuid);
+    const std::string bytes = readFile(made);
+    ASSERT_EQ(bytes.size(), fs::file_size(kodrix));
+    const auto stamp = fs::last_write_time(kodrix);
+    {
+        std::ofstream same(kodrix, std::ios::binary | std::ios::in | std::ios::out);
+        same.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    fs::last_write_time(kodrix, stamp);
+    for (const auto& e : fs::directory_iterator(folder.path()))
+        if (e.path().filename().string().rfind("pagina", 0) == 0) fs::remove(e.path());
+
+    renderPdf(next);
+    const std::string qr = qrOfPage();
+    EXPECT_NE(qr.find("rr=CCC030303CC3"), std::string::npos) << qr;
+    EXPECT_NE(qr.find("id=" + next.uuid), std::string::npos) << qr;
 }
 
 }  // namespace

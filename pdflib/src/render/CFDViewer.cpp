@@ -56,21 +56,27 @@ std::string TVars::getExePath() {
 }
 
 TExcepcionComprobante::TExcepcionComprobante() {
-    const std::pair<const char*, const char*> entries[] = {
-        {"Comprobante|Emisor|RegimenFiscal|Emisor|RegimenFiscal|Regimen", "Comprobante|Emisor|RegimenFiscal|Regimen"},
-        {"Comprobante|Detallista|OrdenDeCompra|OrdenDeCompra",
-         "Comprobante|Complemento|Detallista|orderIdentification|referenceIdentification"},
-        {"Comprobante|Receptor|Domicilio|Receptor|nombre", "Comprobante|Receptor|nombre"},
-        {"Comprobante|Complemento|Donatarias|leyenda|Complemento|Donatarias|leyenda",
-         "Comprobante|Complemento|Donatarias|leyenda"},
-        {"Comprobante|monedatotal", "Comprobante|total"},
-    };
-    for (const auto& [key, value] : entries) lista.Add(key, TExcepcionElement{value});
+    static const TStringList<TExcepcionElement> table = [] {
+        TStringList<TExcepcionElement> lista;
+        const std::pair<const char*, const char*> entries[] = {
+            {"Comprobante|Emisor|RegimenFiscal|Emisor|RegimenFiscal|Regimen", "Comprobante|Emisor|RegimenFiscal|Regimen"},
+            {"Comprobante|Detallista|OrdenDeCompra|OrdenDeCompra",
+             "Comprobante|Complemento|Detallista|orderIdentification|referenceIdentification"},
+            {"Comprobante|Receptor|Domicilio|Receptor|nombre", "Comprobante|Receptor|nombre"},
+            {"Comprobante|Complemento|Donatarias|leyenda|Complemento|Donatarias|leyenda",
+             "Comprobante|Complemento|Donatarias|leyenda"},
+            {"Comprobante|monedatotal", "Comprobante|total"},
+        };
+        for (const auto& [key, value] : entries) lista.Add(key, TExcepcionElement{value});
+        return lista;
+    }();
+    lista = &table;
 }
 
-std::string TExcepcionComprobante::getValor(std::string_view elemento) const {
-    const TExcepcionElement* e = lista.Find(elemento);
-    return e ? e->valorFormato : std::string();
+const std::string& TExcepcionComprobante::getValor(std::string_view elemento) const {
+    static const std::string none;
+    const TExcepcionElement* e = lista->Find(elemento);
+    return e ? e->valorFormato : none;
 }
 
 travesa::Bitmap kodrixBitmap(const std::string& uuid, const std::string& rfcEmisor, const std::string& rfcReceptor,

@@ -30,10 +30,11 @@ class TExcepcionComprobante {
 public:
     TExcepcionComprobante();
     // The data key for that template key; empty when there is none.
-    std::string getValor(std::string_view elemento) const;
+    const std::string& getValor(std::string_view elemento) const;
 
 private:
-    TStringList<TExcepcionElement> lista;
+    // The same for every rendering: made once for the process.
+    const TStringList<TExcepcionElement>* lista;
 };
 
 // The bar code bitmap (119 x 119) of the invoice, made in memory. Throws

@@ -46,10 +46,14 @@ inline std::uint64_t foldWord(std::uint64_t x) {
 }  // namespace detail
 
 // Hash and equality of keys with ASCII letter case ignored, looked up by
-// string_view: a lookup folds nothing into a new string.
+// string_view: a lookup folds nothing into a new string. The hash is not
+// noexcept on purpose: libstdc++ then keeps each key's hash in its node, so a
+// lookup walking a bucket compares stored hashes instead of hashing every
+// key it passes (the keys are long paths such as
+// "Comprobante|Complemento|TimbreFiscalDigital|UUID").
 struct NoCaseHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept {
+    std::size_t operator()(std::string_view s) const {
         std::uint64_t h = s.size();
         for (std::size_t at = 0; at < s.size(); at += 8) {
             h = (h ^ detail::foldWord(detail::wordAt(s, at))) * 0x9E3779B97F4A7C15ull;
