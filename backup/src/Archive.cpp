@@ -724,6 +724,20 @@ ssize_t preadAll(int fd, unsigned char* p, size_t n, std::uint64_t at) {
     return static_cast<ssize_t>(got);
 }
 
+bool pwriteAll(int fd, const unsigned char* p, size_t n, std::uint64_t at) {
+    while (n > 0) {
+        ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(at));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        at += static_cast<std::uint64_t>(w);
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
 // The journals beside a database about to be replaced, before it is: a
 // -wal holding rows is kept, with a link to the old file, under a new name
 // (SQLite pairs "X" with "X-wal"); the rest only undo or index what the old
@@ -797,13 +811,29 @@ std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destinatio
 
         // The file already there is compared as the entry inflates; while
         // they match nothing is written, so a restore over the same files
-        // replaces none of them.
-        Fd old(::openat(dir, e.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        // replaces none of them. A plain file of our own with no other name
+        // is then rewritten in place from the first piece that differs:
+        // making a new file for each one and dropping the old cost more
+        // than the rest of the restore (the file system searches long for a
+        // free inode while many were just freed). Its blocks are reserved
+        // first, so a full disk stops the restore with the old file whole.
+        // A database always gets a new file, whole on disk before it takes
+        // the name.
+        const bool database = checked.databases.count(e.rel) > 0;
+        constexpr int kOpen = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        Fd old(::openat(dir, e.name.c_str(), (database ? O_RDONLY : O_RDWR) | kOpen));
+        bool writable = !database && old;
+        if (!old && !database) old = Fd(::openat(dir, e.name.c_str(), O_RDONLY | kOpen));  // read-only, busy
         struct stat oldSt {};
-        // Only a file of our own with no other name: its mode may be set.
-        bool same = old && ::fstat(old.fd, &oldSt) == 0 && S_ISREG(oldSt.st_mode) && oldSt.st_nlink == 1 &&
-                    oldSt.st_uid == ::geteuid() && static_cast<std::uint64_t>(oldSt.st_size) == e.original;
-        std::uint64_t matched = 0;
+        // Only a file of our own with no other name: its mode may be set
+        // and its content rewritten.
+        const bool ours = old && ::fstat(old.fd, &oldSt) == 0 && S_ISREG(oldSt.st_mode) && oldSt.st_nlink == 1 &&
+                          oldSt.st_uid == ::geteuid();
+        writable = writable && ours;
+        const std::uint64_t oldSize = ours ? static_cast<std::uint64_t>(oldSt.st_size) : 0;
+        bool same = ours && oldSize == e.original;
+        bool inPlace = false;
+        std::uint64_t matched = 0, at = 0;
 
         std::string tmp;
         Fd out;
@@ -825,9 +855,31 @@ std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destinatio
             cleanup.name = tmp;
         };
         auto put = [&](const unsigned char* p, size_t n) {
-            if (!writeAll(out.fd, p, n)) reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
+            const bool ok = inPlace ? pwriteAll(old.fd, p, n, at) : writeAll(out.fd, p, n);
+            if (!ok) reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
+            at += n;
         };
-        if (!same) openTemp();
+        // From `matched` on the content differs: it is written in place, or
+        // into a new file that starts with the part that matched.
+        auto diverge = [&] {
+            same = false;
+            if (writable && (e.original <= oldSize ||
+                             ::fallocate(old.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(oldSize),
+                                         static_cast<off_t>(e.original - oldSize)) == 0)) {
+                inPlace = true;
+                at = matched;
+                return;
+            }
+            openTemp();
+            for (std::uint64_t from = 0; from < matched;) {
+                const size_t step = static_cast<size_t>(std::min<std::uint64_t>(theirs.size(), matched - from));
+                if (preadAll(old.fd, theirs.data(), step, from) != static_cast<ssize_t>(step))
+                    reader.failEntry(e, "no se pudo leer el archivo anterior: " + sysReason(errno));
+                put(theirs.data(), step);
+                from += step;
+            }
+        };
+        if (!same) diverge();
 
         std::string head;  // the first bytes, to know an SQLite database
         reader.inflateData(e, [&](const unsigned char* p, size_t n) {
@@ -838,26 +890,27 @@ std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destinatio
                     matched += n;
                     return;
                 }
-                // They differ: the new file starts with the part that matched.
-                same = false;
-                openTemp();
-                for (std::uint64_t at = 0; at < matched;) {
-                    const size_t step = static_cast<size_t>(std::min<std::uint64_t>(theirs.size(), matched - at));
-                    if (preadAll(old.fd, theirs.data(), step, at) != static_cast<ssize_t>(step))
-                        reader.failEntry(e, "no se pudo leer el archivo anterior: " + sysReason(errno));
-                    put(theirs.data(), step);
-                    at += step;
-                }
+                diverge();
             }
             put(p, n);
         });
 
         const bool isDatabase = isSqliteHead(head.data(), head.size());
-        if (same) {
-            if ((oldSt.st_mode & 07777) != (options.fileMode & 07777)) {
+        const bool modeDiffers = ours && (oldSt.st_mode & 07777) != (options.fileMode & 07777);
+        if (same || inPlace) {
+            if (inPlace) {
+                ++changed;
+                // Shorter than before: the old tail goes. (A database here
+                // means the archive changed since it was checked: whole on
+                // disk all the same.)
+                if ((oldSize != e.original && ::ftruncate(old.fd, static_cast<off_t>(e.original)) != 0) ||
+                    (isDatabase && ::fdatasync(old.fd) != 0))
+                    reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
+            }
+            if (modeDiffers) {
                 if (::fchmod(old.fd, static_cast<mode_t>(options.fileMode & 07777)) != 0)
                     reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
-                ++changed;
+                if (same) ++changed;
             }
         } else {
             ++changed;
@@ -876,7 +929,7 @@ std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destinatio
         old.reset();
 
         if (isDatabase) changed += clearSidecars(dir, e, checked, options, reader);
-        if (same) continue;
+        if (same || inPlace) continue;
         // Swapping the names replaces the file as atomically as a rename
         // over it, without the flush some file systems start on such a
         // rename (ext4's auto_da_alloc): that flush, once per file, cost
