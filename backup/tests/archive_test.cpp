@@ -167,6 +167,44 @@ TEST(ArchiveRestore, OverTheSameFilesNothingIsReplacedAndOnlyWhatDiffersIsWritte
     EXPECT_EQ(restoreArchive(t / "r.ZIP", t / "dest", checked, options), 0u) << "nothing left to write";
 }
 
+// A plain file that differs is rewritten where it is, whatever the change in
+// size; one with another name (a hard link) is never written through, so the
+// other name keeps its content.
+TEST(ArchiveRestore, ADifferingFileIsRewrittenInPlaceButNeverThroughAnotherName) {
+    TempDir t;
+    const std::string big = randomBytes(700 * 1024, 3);
+    std::string bigOld = big.substr(0, 650 * 1024) + randomBytes(90 * 1024, 4);  // differs late, longer
+    struct Case {
+        const char* name;
+        std::string restored, before;
+    } cases[] = {
+        {"grows.txt", "un contenido nuevo bastante más largo", "viejo"},
+        {"shrinks.txt", "corto", "un contenido viejo bastante más largo"},
+        {"sub/big.bin", big, bigOld},
+        {"empties.txt", "", "se vacía"},
+        {"linked.txt", "nuevo", "viejo"},
+    };
+    for (const Case& c : cases) put(t / "src" / c.name, c.restored);
+    compressFolder(t / "src", t / "r.ZIP");
+    std::map<std::string, ino_t> inodes;
+    for (const Case& c : cases) {
+        put(t / "dest" / c.name, c.before);
+        struct stat st {};
+        ::stat((t / "dest" / c.name).c_str(), &st);
+        inodes[c.name] = st.st_ino;
+    }
+    fs::create_hard_link(t / "dest/linked.txt", t / "other-name.txt");
+
+    decompressArchive(t / "r.ZIP", t / "dest");
+    for (const Case& c : cases) {
+        EXPECT_EQ(get(t / "dest" / c.name), c.restored) << c.name;
+        struct stat st {};
+        ::stat((t / "dest" / c.name).c_str(), &st);
+        EXPECT_EQ(st.st_ino == inodes[c.name], std::string(c.name) != "linked.txt") << c.name;
+    }
+    EXPECT_EQ(get(t / "other-name.txt"), "viejo");
+}
+
 TEST(ArchiveRestore, ASqliteFileTakesAwayItsStaleJournalsUnlessTheArchiveHoldsThem) {
     TempDir t;
     const std::string db = std::string("SQLite format 3\0", 16) + "paginas";
