@@ -738,6 +738,12 @@ bool pwriteAll(int fd, const unsigned char* p, size_t n, std::uint64_t at) {
     return true;
 }
 
+// Starts writing the file's pages from `from` on to the disk without waiting
+// for them, so the one flush at the end finds little left to do.
+void startWriteback(int fd, std::uint64_t from) {
+    ::sync_file_range(fd, static_cast<off_t>(from), 0, SYNC_FILE_RANGE_WRITE);
+}
+
 // The journals beside a database about to be replaced, before it is: a
 // -wal holding rows is kept, with a link to the old file, under a new name
 // (SQLite pairs "X" with "X-wal"); the rest only undo or index what the old
@@ -906,6 +912,7 @@ std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destinatio
                 if ((oldSize != e.original && ::ftruncate(old.fd, static_cast<off_t>(e.original)) != 0) ||
                     (isDatabase && ::fdatasync(old.fd) != 0))
                     reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
+                startWriteback(old.fd, matched);
             }
             if (modeDiffers) {
                 if (::fchmod(old.fd, static_cast<mode_t>(options.fileMode & 07777)) != 0)
@@ -918,6 +925,7 @@ std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destinatio
             // must never leave an empty file that SQLite would take for a
             // new database. Other files wait for the one flush at the end.
             const bool durable = !isDatabase || ::fsync(out.fd) == 0;
+            if (!isDatabase) startWriteback(out.fd, 0);
             if (!durable || ::fchmod(out.fd, static_cast<mode_t>(options.fileMode & 07777)) != 0 ||
                 ::close(out.fd) != 0) {
                 out.fd = -1;
