@@ -807,6 +807,7 @@ std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destinatio
 
     EntryReader reader(archive);
     FolderOpener folders(destination, options.folderMode);
+    const uid_t me = ::geteuid();
     std::vector<unsigned char> theirs(kChunk);
     Entry e;
     while (reader.next(e)) {
@@ -829,13 +830,15 @@ std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destinatio
         constexpr int kOpen = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
         Fd old(::openat(dir, e.name.c_str(), (database ? O_RDONLY : O_RDWR) | kOpen));
         bool writable = !database && old;
-        if (!old && !database) old = Fd(::openat(dir, e.name.c_str(), O_RDONLY | kOpen));  // read-only, busy
+        if (!old && !database && errno != ENOENT)  // read-only or busy: compared, then replaced
+            old = Fd(::openat(dir, e.name.c_str(), O_RDONLY | kOpen));
         struct stat oldSt {};
         // Only a file of our own with no other name: its mode may be set
-        // and its content rewritten.
+        // and its content rewritten, unless it lets someone read it whom
+        // the restored file would not (a seal key restored private).
         const bool ours = old && ::fstat(old.fd, &oldSt) == 0 && S_ISREG(oldSt.st_mode) && oldSt.st_nlink == 1 &&
-                          oldSt.st_uid == ::geteuid();
-        writable = writable && ours;
+                          oldSt.st_uid == me;
+        writable = writable && ours && (oldSt.st_mode & 07777 & ~options.fileMode) == 0;
         const std::uint64_t oldSize = ours ? static_cast<std::uint64_t>(oldSt.st_size) : 0;
         bool same = ours && oldSize == e.original;
         bool inPlace = false;

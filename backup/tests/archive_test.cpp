@@ -205,6 +205,36 @@ TEST(ArchiveRestore, ADifferingFileIsRewrittenInPlaceButNeverThroughAnotherName)
     EXPECT_EQ(get(t / "other-name.txt"), "viejo");
 }
 
+// Restored private (the seal keys): a file others could read gets a new file
+// that is private from its first byte; one already private is rewritten.
+TEST(ArchiveRestore, AFileOthersCouldReadIsReplacedNotRewrittenWhenRestoredPrivate) {
+    TempDir t;
+    put(t / "src/abierto.key", "llave nueva");
+    put(t / "src/privado.key", "otra llave nueva");
+    compressFolder(t / "src", t / "r.ZIP");
+    put(t / "dest/abierto.key", "llave vieja");
+    put(t / "dest/privado.key", "otra llave vieja");
+    fs::permissions(t / "dest/abierto.key", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::permissions(t / "dest/privado.key", fs::perms::owner_read | fs::perms::owner_write);
+    struct stat open {}, priv {};
+    ::stat((t / "dest/abierto.key").c_str(), &open);
+    ::stat((t / "dest/privado.key").c_str(), &priv);
+
+    RestoreOptions options;
+    options.fileMode = 0600;
+    options.sync = false;
+    restoreArchive(t / "r.ZIP", t / "dest", inspectArchive(t / "r.ZIP", t / "dest"), options);
+    struct stat after {};
+    ::stat((t / "dest/abierto.key").c_str(), &after);
+    EXPECT_NE(after.st_ino, open.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(get(t / "dest/abierto.key"), "llave nueva");
+    ::stat((t / "dest/privado.key").c_str(), &after);
+    EXPECT_EQ(after.st_ino, priv.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(get(t / "dest/privado.key"), "otra llave nueva");
+}
+
 TEST(ArchiveRestore, ASqliteFileTakesAwayItsStaleJournalsUnlessTheArchiveHoldsThem) {
     TempDir t;
     const std::string db = std::string("SQLite format 3\0", 16) + "paginas";
