@@ -928,7 +928,6 @@ std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destinatio
             // must never leave an empty file that SQLite would take for a
             // new database. Other files wait for the one flush at the end.
             const bool durable = !isDatabase || ::fsync(out.fd) == 0;
-            if (!isDatabase) startWriteback(out.fd, 0);
             if (!durable || ::fchmod(out.fd, static_cast<mode_t>(options.fileMode & 07777)) != 0 ||
                 ::close(out.fd) != 0) {
                 out.fd = -1;
