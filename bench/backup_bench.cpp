@@ -6,7 +6,8 @@
 // The restores over an existing folder run as Respalvo runs them (one flush
 // of the disk at the end, none when nothing changed), over the same files (a backup put back where it
 // was taken) and over other files of the same names (an older generation);
-// tar -xzf gets the same folders, with and without a flush at its end.
+// tar -xzf gets the same folders, with and without a flush at its end. Each
+// of these runs starts on a flushed disk (see settle()).
 // Peak memory stays flat: the peak_rss_MiB counter is the process's peak
 // resident size after the run, and does not grow with the folder.
 // BACKUP_BENCH_DIR=<folder> puts the data there (default: a temporary folder).
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -254,7 +256,13 @@ Archives& both() {
     return a;
 }
 
-void respalvoRestore(int g, const fs::path& dest, bool sync = true) {
+// Seconds since `from`.
+double since(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// Returns the seconds its flush took.
+double respalvoRestore(int g, const fs::path& dest, bool sync = true) {
     const Archives& a = both();
     std::vector<fs::path> written;
     for (const auto& [archive, folder] : {std::pair{"BACK_XML.ZIP", "xmlexped"}, std::pair{"BACK_PDF.ZIP", "pdfexped"}}) {
@@ -264,30 +272,59 @@ void respalvoRestore(int g, const fs::path& dest, bool sync = true) {
         if (backup::restoreArchive(file, dest / folder, backup::inspectArchive(file, dest / folder), options) > 0)
             written.push_back(dest / folder);
     }
+    const auto start = std::chrono::steady_clock::now();
     if (sync) backup::syncFolders(written);
+    return since(start);
 }
 
-void tarRestore(int g, const fs::path& dest, bool sync) {
+double tarRestore(int g, const fs::path& dest, bool sync) {
     const Archives& a = both();
     for (const char* folder : {"xmlexped", "pdfexped"}) {
         const std::string cmd = "tar -xzf '" + (a.tar[g] / folder).string() + ".tar.gz' -C '" + dest.string() + "'";
         if (std::system(cmd.c_str()) != 0) throw std::runtime_error("tar failed");
     }
+    const auto start = std::chrono::steady_clock::now();
     if (sync) backup::syncFolders({dest});
+    return since(start);
+}
+
+// A whole-disk flush also writes what other programs, and the run before,
+// left dirty (gigabytes on a busy machine). Each run therefore starts on a
+// flushed disk, flushed outside the timing, so the flush timed at its end
+// holds what that run wrote and what others wrote meanwhile, the same for
+// Respalvo and tar. flush_ms is that flush alone.
+void settle(benchmark::State& state, const fs::path& dest) {
+    state.PauseTiming();
+    backup::syncFolders({dest});
+    state.ResumeTiming();
+}
+
+void flushCounter(benchmark::State& state, double seconds) {
+    state.counters["flush_ms"] = benchmark::Counter(seconds * 1000, benchmark::Counter::kAvgIterations);
 }
 
 // Over the same files: the folder holds what the archives hold.
 void BM_RestoreOverSame(benchmark::State& state) {
     test::TempDir dest;
     respalvoRestore(0, dest.path());
-    for (auto _ : state) respalvoRestore(0, dest.path());
+    double flush = 0;
+    for (auto _ : state) {
+        settle(state, dest.path());
+        flush += respalvoRestore(0, dest.path());
+    }
+    flushCounter(state, flush);
 }
 BENCHMARK(BM_RestoreOverSame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TarOverSame(benchmark::State& state) {
     test::TempDir dest;
     tarRestore(0, dest.path(), state.range(0) != 0);
-    for (auto _ : state) tarRestore(0, dest.path(), state.range(0) != 0);
+    double flush = 0;
+    for (auto _ : state) {
+        settle(state, dest.path());
+        flush += tarRestore(0, dest.path(), state.range(0) != 0);
+    }
+    flushCounter(state, flush);
 }
 BENCHMARK(BM_TarOverSame)->ArgName("sync")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -296,17 +333,26 @@ void BM_RestoreOverOther(benchmark::State& state) {
     test::TempDir dest;
     int g = 1;
     respalvoRestore(g, dest.path());
-    for (auto _ : state) respalvoRestore(g ^= 1, dest.path(), state.range(0) != 0);
+    double flush = 0;
+    for (auto _ : state) {
+        settle(state, dest.path());
+        flush += respalvoRestore(g ^= 1, dest.path(), state.range(0) != 0);
+    }
+    flushCounter(state, flush);
 }
-// sync:0 leaves out Respalvo's one flush, to set it beside tar -xzf alone:
-// on a shared disk the flush also writes what other programs left dirty.
+// sync:0 leaves out Respalvo's one flush, to set it beside tar -xzf alone.
 BENCHMARK(BM_RestoreOverOther)->ArgName("sync")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TarOverOther(benchmark::State& state) {
     test::TempDir dest;
     int g = 1;
     tarRestore(g, dest.path(), state.range(0) != 0);
-    for (auto _ : state) tarRestore(g ^= 1, dest.path(), state.range(0) != 0);
+    double flush = 0;
+    for (auto _ : state) {
+        settle(state, dest.path());
+        flush += tarRestore(g ^= 1, dest.path(), state.range(0) != 0);
+    }
+    flushCounter(state, flush);
 }
 BENCHMARK(BM_TarOverOther)->ArgName("sync")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -724,6 +724,32 @@ ssize_t preadAll(int fd, unsigned char* p, size_t n, std::uint64_t at) {
     return static_cast<ssize_t>(got);
 }
 
+// Starts writing the file's pages from `from` on to the disk without waiting
+// for them, so the one flush at the end finds little left to do.
+void startWriteback(int fd, std::uint64_t from) {
+    ::sync_file_range(fd, static_cast<off_t>(from), 0, SYNC_FILE_RANGE_WRITE);
+}
+
+// The old file a swap of names left under a temporary name, kept open to
+// take the next differing entry's content instead of a new file; it goes
+// when the restore ends or stops.
+struct Spare {
+    Fd dir;
+    std::string name;
+    Fd file;
+    mode_t mode = 0;
+    void drop() {
+        if (dir && !name.empty()) ::unlinkat(dir.fd, name.c_str(), 0);
+        name.clear();
+        file.reset();
+        dir.reset();
+    }
+    Spare() = default;
+    Spare(const Spare&) = delete;
+    Spare& operator=(const Spare&) = delete;
+    ~Spare() { drop(); }
+};
+
 // The journals beside a database about to be replaced, before it is: a
 // -wal holding rows is kept, with a link to the old file, under a new name
 // (SQLite pairs "X" with "X-wal"); the rest only undo or index what the old
@@ -787,7 +813,9 @@ std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destinatio
 
     EntryReader reader(archive);
     FolderOpener folders(destination, options.folderMode);
+    const uid_t me = ::geteuid();
     std::vector<unsigned char> theirs(kChunk);
+    Spare spare;
     Entry e;
     while (reader.next(e)) {
         if (!checked.files.count(e.rel)) reader.failEntry(e, "la entrada no estaba en el respaldo revisado");
@@ -797,12 +825,29 @@ std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destinatio
 
         // The file already there is compared as the entry inflates; while
         // they match nothing is written, so a restore over the same files
-        // replaces none of them.
-        Fd old(::openat(dir, e.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        // replaces none of them. From the first piece that differs the new
+        // content goes to a file of its own that then swaps names with the
+        // old one, so a killed restore leaves every file whole, old or new.
+        // That file is the one the last swap left behind (`spare`), not a
+        // new one: making a new file for each entry and dropping the old
+        // cost more than the rest of the restore (the file system searches
+        // long for a free inode while many were just freed). A database
+        // always gets a new file, whole on disk before it takes the name.
+        const bool database = checked.databases.count(e.rel) > 0;
+        constexpr int kOpen = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        Fd old(::openat(dir, e.name.c_str(), (database ? O_RDONLY : O_RDWR) | kOpen));
+        bool writable = !database && old;
+        if (!old && !database && errno != ENOENT)  // read-only or busy: compared, then replaced
+            old = Fd(::openat(dir, e.name.c_str(), O_RDONLY | kOpen));
         struct stat oldSt {};
-        // Only a file of our own with no other name: its mode may be set.
-        bool same = old && ::fstat(old.fd, &oldSt) == 0 && S_ISREG(oldSt.st_mode) && oldSt.st_nlink == 1 &&
-                    oldSt.st_uid == ::geteuid() && static_cast<std::uint64_t>(oldSt.st_size) == e.original;
+        // Only a file of our own with no other name may be compared, have
+        // its mode set, or serve again once it is replaced.
+        const bool ours = old && ::fstat(old.fd, &oldSt) == 0 && S_ISREG(oldSt.st_mode) && oldSt.st_nlink == 1 &&
+                          oldSt.st_uid == me;
+        writable = writable && ours;
+        const std::uint64_t oldSize = ours ? static_cast<std::uint64_t>(oldSt.st_size) : 0;
+        bool same = ours && oldSize == e.original;
+        bool reused = false;
         std::uint64_t matched = 0;
 
         std::string tmp;
@@ -814,7 +859,29 @@ std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destinatio
                 if (!name.empty()) ::unlinkat(dir, name.c_str(), 0);
             }
         } cleanup{dir, {}};
+        // The spare serves unless it could be read by someone the restored
+        // file would not let read it (a seal key restored private): its
+        // mode is set before the first byte either way.
+        auto takeSpare = [&] {
+            if (database || !spare.file || (spare.mode & 07777 & ~options.fileMode) != 0) return false;
+            std::string name = tempName();
+            if (::renameat(spare.dir.fd, spare.name.c_str(), dir, name.c_str()) != 0) {
+                spare.drop();
+                return false;
+            }
+            out = std::move(spare.file);
+            spare.name.clear();
+            spare.dir.reset();
+            tmp = std::move(name);
+            cleanup.name = tmp;
+            if (::fchmod(out.fd, static_cast<mode_t>(options.fileMode & 07777)) != 0 ||
+                ::lseek(out.fd, 0, SEEK_SET) != 0)
+                reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
+            reused = true;
+            return true;
+        };
         auto openTemp = [&] {
+            if (takeSpare()) return;
             for (int tries = 0; !out && tries < 16; ++tries) {
                 tmp = tempName();
                 out = Fd(::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -827,7 +894,20 @@ std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destinatio
         auto put = [&](const unsigned char* p, size_t n) {
             if (!writeAll(out.fd, p, n)) reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
         };
-        if (!same) openTemp();
+        // From `matched` on the content differs: the new file starts with
+        // the part that matched.
+        auto diverge = [&] {
+            same = false;
+            openTemp();
+            for (std::uint64_t from = 0; from < matched;) {
+                const size_t step = static_cast<size_t>(std::min<std::uint64_t>(theirs.size(), matched - from));
+                if (preadAll(old.fd, theirs.data(), step, from) != static_cast<ssize_t>(step))
+                    reader.failEntry(e, "no se pudo leer el archivo anterior: " + sysReason(errno));
+                put(theirs.data(), step);
+                from += step;
+            }
+        };
+        if (!same) diverge();
 
         std::string head;  // the first bytes, to know an SQLite database
         reader.inflateData(e, [&](const unsigned char* p, size_t n) {
@@ -838,23 +918,15 @@ std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destinatio
                     matched += n;
                     return;
                 }
-                // They differ: the new file starts with the part that matched.
-                same = false;
-                openTemp();
-                for (std::uint64_t at = 0; at < matched;) {
-                    const size_t step = static_cast<size_t>(std::min<std::uint64_t>(theirs.size(), matched - at));
-                    if (preadAll(old.fd, theirs.data(), step, at) != static_cast<ssize_t>(step))
-                        reader.failEntry(e, "no se pudo leer el archivo anterior: " + sysReason(errno));
-                    put(theirs.data(), step);
-                    at += step;
-                }
+                diverge();
             }
             put(p, n);
         });
 
         const bool isDatabase = isSqliteHead(head.data(), head.size());
+        const bool modeDiffers = ours && (oldSt.st_mode & 07777) != (options.fileMode & 07777);
         if (same) {
-            if ((oldSt.st_mode & 07777) != (options.fileMode & 07777)) {
+            if (modeDiffers) {
                 if (::fchmod(old.fd, static_cast<mode_t>(options.fileMode & 07777)) != 0)
                     reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
                 ++changed;
@@ -863,29 +935,48 @@ std::uint64_t restoreArchive(const fs::path& archive, const fs::path& destinatio
             ++changed;
             // A database is whole on disk before its name changes: a crash
             // must never leave an empty file that SQLite would take for a
-            // new database. Other files wait for the one flush at the end.
+            // new database. Other files wait for the one flush at the end,
+            // a reused one with its writeback started now (the flush then
+            // finds little left). A reused file is cut to its new length.
             const bool durable = !isDatabase || ::fsync(out.fd) == 0;
-            if (!durable || ::fchmod(out.fd, static_cast<mode_t>(options.fileMode & 07777)) != 0 ||
-                ::close(out.fd) != 0) {
+            if (!durable || (reused && ::ftruncate(out.fd, static_cast<off_t>(e.original)) != 0) ||
+                (!reused && ::fchmod(out.fd, static_cast<mode_t>(options.fileMode & 07777)) != 0))
+                reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
+            if (reused) startWriteback(out.fd, 0);
+            if (::close(out.fd) != 0) {
                 out.fd = -1;
                 reader.failEntry(e, "no se pudo escribir: " + sysReason(errno));
             }
             out.fd = -1;
         }
         const bool existed = bool(old);
-        old.reset();
 
         if (isDatabase) changed += clearSidecars(dir, e, checked, options, reader);
         if (same) continue;
         // Swapping the names replaces the file as atomically as a rename
         // over it, without the flush some file systems start on such a
         // rename (ext4's auto_da_alloc): that flush, once per file, cost
-        // more than the whole restore. The old file then goes with `tmp`.
-        if (existed && ::renameat2(dir, tmp.c_str(), dir, e.name.c_str(), RENAME_EXCHANGE) == 0) continue;
+        // more than the whole restore. The old file then lies at `tmp`: it
+        // is the next entry's spare when it is ours to write, else it goes.
+        if (existed && ::renameat2(dir, tmp.c_str(), dir, e.name.c_str(), RENAME_EXCHANGE) == 0) {
+            if (writable) {
+                spare.drop();
+                spare.dir = Fd(::dup(dir));
+                if (spare.dir) {
+                    spare.name = tmp;
+                    spare.file = std::move(old);
+                    spare.mode = oldSt.st_mode;
+                    cleanup.name.clear();
+                }
+            }
+            continue;
+        }
+        old.reset();
         if (::renameat(dir, tmp.c_str(), dir, e.name.c_str()) != 0)
             reader.failEntry(e, "no se pudo reemplazar el archivo: " + sysReason(errno));
         cleanup.name.clear();
     }
+    spare.drop();
     changed += folders.made();
     if (options.sync && changed > 0) ::syncfs(folders.root());
     return changed;

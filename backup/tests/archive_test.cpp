@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,6 +166,82 @@ TEST(ArchiveRestore, OverTheSameFilesNothingIsReplacedAndOnlyWhatDiffersIsWritte
     EXPECT_EQ(get(t / "dest/sub/late.bin"), big);
     EXPECT_EQ(get(t / "dest/short.txt"), "nuevo");
     EXPECT_EQ(restoreArchive(t / "r.ZIP", t / "dest", checked, options), 0u) << "nothing left to write";
+}
+
+// Files that differ, whatever the change in size, are replaced whole, each
+// by the file the last one left behind rather than by a new one; a file
+// with another name (a hard link) is never written through, so the other
+// name keeps its content; no temporary file is left.
+TEST(ArchiveRestore, DifferingFilesAreReplacedWholeThroughOneSpareNeverThroughAnotherName) {
+    TempDir t;
+    const std::string big = randomBytes(700 * 1024, 3);
+    std::string bigOld = big.substr(0, 650 * 1024) + randomBytes(90 * 1024, 4);  // differs late, longer
+    struct Case {
+        const char* name;
+        std::string restored, before;
+    } cases[] = {
+        {"grows.txt", "un contenido nuevo bastante más largo", "viejo"},
+        {"shrinks.txt", "corto", "un contenido viejo bastante más largo"},
+        {"sub/big.bin", big, bigOld},
+        {"empties.txt", "", "se vacía"},
+        {"linked.txt", "nuevo", "viejo"},
+        {"zz-last.txt", "el último", "el penúltimo contenido, más largo"},
+    };
+    for (const Case& c : cases) put(t / "src" / c.name, c.restored);
+    compressFolder(t / "src", t / "r.ZIP");
+    std::set<ino_t> before;
+    ino_t linked = 0;
+    for (const Case& c : cases) {
+        put(t / "dest" / c.name, c.before);
+        struct stat st {};
+        ::stat((t / "dest" / c.name).c_str(), &st);
+        before.insert(st.st_ino);
+        if (std::string(c.name) == "linked.txt") linked = st.st_ino;
+    }
+    fs::create_hard_link(t / "dest/linked.txt", t / "other-name.txt");
+
+    decompressArchive(t / "r.ZIP", t / "dest");
+    int made = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(get(t / "dest" / c.name), c.restored) << c.name;
+        struct stat st {};
+        ::stat((t / "dest" / c.name).c_str(), &st);
+        EXPECT_NE(st.st_ino, linked) << c.name;
+        made += before.count(st.st_ino) == 0;
+    }
+    EXPECT_LE(made, 2) << "a new file for the first replaced and for the linked one at most";
+    EXPECT_EQ(get(t / "other-name.txt"), "viejo");
+    for (const auto& f : fs::recursive_directory_iterator(t / "dest"))
+        EXPECT_EQ(f.path().filename().string().rfind(".Respalvo-", 0), std::string::npos) << f.path();
+}
+
+// Restored private (the seal keys): a file others could read is never
+// written through, nor reused for another entry, so the new content is
+// private from its first byte.
+TEST(ArchiveRestore, AFileOthersCouldReadIsNeverWrittenThroughWhenRestoredPrivate) {
+    TempDir t;
+    put(t / "src/abierto.key", "llave nueva");
+    put(t / "src/privado.key", "otra llave nueva");
+    compressFolder(t / "src", t / "r.ZIP");
+    put(t / "dest/abierto.key", "llave vieja");
+    put(t / "dest/privado.key", "otra llave vieja");
+    fs::permissions(t / "dest/abierto.key", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::permissions(t / "dest/privado.key", fs::perms::owner_read | fs::perms::owner_write);
+    struct stat open {};
+    ::stat((t / "dest/abierto.key").c_str(), &open);
+
+    RestoreOptions options;
+    options.fileMode = 0600;
+    options.sync = false;
+    restoreArchive(t / "r.ZIP", t / "dest", inspectArchive(t / "r.ZIP", t / "dest"), options);
+    for (const char* name : {"abierto.key", "privado.key"}) {
+        struct stat after {};
+        ::stat((t / "dest" / name).c_str(), &after);
+        EXPECT_NE(after.st_ino, open.st_ino) << name;
+        EXPECT_EQ(after.st_mode & 07777, 0600u) << name;
+    }
+    EXPECT_EQ(get(t / "dest/abierto.key"), "llave nueva");
+    EXPECT_EQ(get(t / "dest/privado.key"), "otra llave nueva");
 }
 
 TEST(ArchiveRestore, ASqliteFileTakesAwayItsStaleJournalsUnlessTheArchiveHoldsThem) {

@@ -25,7 +25,7 @@ void compressFolder(const std::filesystem::path& folder, const std::filesystem::
 void checkArchive(const std::filesystem::path& archive, const std::filesystem::path& destination);
 
 // checkArchive, then writes every file under `destination` (relative paths,
-// existing files overwritten) through a temporary file and a rename.
+// existing files overwritten), as restoreArchive does.
 void decompressArchive(const std::filesystem::path& archive, const std::filesystem::path& destination);
 
 // --- the same operations with more control ------------------------------
@@ -63,7 +63,11 @@ struct RestoreOptions {
 // Writes an archive that inspectArchive has accepted. The entries are
 // checked again while they are written; an archive that changed in between
 // stops at the first bad entry. A file whose content already equals its
-// entry is left in place (its mode set). A database's -wal with committed
+// entry is left in place (its mode set). Another plain file of our own with
+// no other name is rewritten in place from the first byte that differs, once
+// its new size is reserved on disk; a database, or a file shared, foreign or
+// read-only, is written to a temporary file that then takes the name (a
+// database synced first). A database's -wal with committed
 // rows is played into it through SQLite before it is replaced; one that
 // cannot be is kept beside a link to the old file, never deleted, and never
 // left where it would be played into the restored file.
