@@ -231,10 +231,15 @@ void ensurePendingTable(TData& data) {
     const std::string mark = db.path().string() + "|" + data.claveEmpresa;
     if (ready.count(mark)) return;
     ensureTable(db, pendingIssueTable(), data.claveEmpresa, 0, 0);
-    bool hasSalida = false;
+    bool hasSalida = false, hasSellado = false;
     auto st = db.prepare("PRAGMA table_info(" + pendingTable(data) + ")");
-    while (st.step()) hasSalida |= iequals(st.text(1), "salida");
+    while (st.step()) {
+        hasSalida |= iequals(st.text(1), "salida");
+        hasSellado |= iequals(st.text(1), "sellado");
+    }
+    st.reset();
     if (!hasSalida) db.exec("ALTER TABLE " + pendingTable(data) + " ADD COLUMN salida TEXT");
+    if (!hasSellado) db.exec("ALTER TABLE " + pendingTable(data) + " ADD COLUMN sellado TEXT");
     ready.insert(mark);
 }
 
@@ -415,14 +420,16 @@ private:
     StampingService& inner_;
 };
 
-// Sends the sealed file of a run to be stamped through its road.
+// Sends the sealed text of a run to be stamped through its road; the
+// stamped text goes to the run's first name.
 StampOutcome stampSealed(TData& data, StampingService& service, const BarcodeWriter& barcode, StampRoad road,
-                         const fs::path& first, const std::string& serie, const std::string& addenda,
-                         const std::string& closingText) {
+                         const fs::path& first, const std::string& sealed, const std::string& serie,
+                         const std::string& addenda, const std::string& closingText) {
     const std::string rfc = data.emisor.rfc;
     StampRequest sr;
     sr.sealedPath = first;
-    sr.sealedText = readFile(first);
+    sr.sealedText = sealed;
+    sr.sealedInMemory = true;
     sr.claveEmpresa = data.claveEmpresa;
     sr.rfc = rfc;
     sr.serie = serie;
@@ -448,6 +455,7 @@ struct PendingIssue {
     IssueHeader h;
     fs::path archivo;
     std::string addenda, cierre, registro, salida;
+    std::string sellado;  // the text sent; empty in a record of a program that kept it in a file
 };
 
 // The output a dead run owed for its named files: the PDF made where it is
@@ -530,7 +538,10 @@ bool finishPending(TData& data, RecoveryServices& s, const PendingIssue& pi) {
     std::optional<std::string> text = tryReadFile(first);
     const bool hasStamp = text && text->find("TimbreFiscalDigital") != std::string::npos;
     if (!hasStamp) {
-        const bool sealed = text && documentSello(*text).size() >= kMinSelloLength;
+        // The text that may have been sent: the record's, or the sealed
+        // file an older program left at the first name.
+        const std::string sent = !pi.sellado.empty() ? pi.sellado : text.value_or(std::string());
+        const bool sealed = documentSello(sent).size() >= kMinSelloLength;
         if (pi.estado == kReservado || !sealed) {
             // Never sent (or nothing that could be sent): no stamp exists.
             releaseReservation(data, pi.reserva, pi.id, first);
@@ -541,7 +552,8 @@ bool finishPending(TData& data, RecoveryServices& s, const PendingIssue& pi) {
         ReplyKeeper keeper(s.stamping);
         std::string why;
         try {
-            const StampOutcome out = stampSealed(data, keeper, s.barcode, road, first, h.serie, pi.addenda, pi.cierre);
+            const StampOutcome out =
+                stampSealed(data, keeper, s.barcode, road, first, sent, h.serie, pi.addenda, pi.cierre);
             if (!out.stamped) why = out.error;
         } catch (const std::exception& e) {
             why = e.what();
@@ -598,7 +610,7 @@ int recoverPending(TData& data, RecoveryServices& s) {
     std::vector<PendingIssue> pending;
     {
         auto st = db.prepare("SELECT id, reserva, serie, folio, sucname, via, estado, fecha, idfact, archivo, "
-                             "addenda, cierre, registro, salida FROM " + pendingTable(data) + " ORDER BY id");
+                             "addenda, cierre, registro, salida, sellado FROM " + pendingTable(data) + " ORDER BY id");
         while (st.step()) {
             PendingIssue pi;
             pi.id = st.integer(0);
@@ -615,6 +627,7 @@ int recoverPending(TData& data, RecoveryServices& s) {
             pi.cierre = st.text(11);
             pi.registro = st.text(12);
             pi.salida = st.text(13);
+            pi.sellado = st.text(14);
             std::string iso = fecha;
             if (iso.size() > 10) iso[10] = 'T';
             if (auto d = parseIsoDateTime(iso)) pi.h.instant = *d;
@@ -831,7 +844,10 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
                                " Facturación");
 
     // ---- seal once ----
-    std::string sello;
+    // The sealed text stays in memory and goes into the pending record with
+    // the "sent" mark: no sealed file is written (the stamped file is the
+    // first file the run makes).
+    std::string sello, sealedText;
     try {
         std::error_code ec;
         fs::create_directories(first.parent_path(), ec);
@@ -839,9 +855,12 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
         signer.setArchivoCer((programFolder() / "certikey" / office.certi).string());
         signer.setArchivoKey((programFolder() / "certikey" / office.sello).string());
         signer.setPassword(office.pass);
-        signer.setArchivoSalida(first.string());
+        signer.setArchivoSalida("");
         signer.setXml(cfdi);
-        if (signer.sign()) sello = signer.getSello();
+        if (signer.sign()) {
+            sello = signer.getSello();
+            sealedText = signer.getSellado();
+        }
     } catch (const std::exception& e) {
         return stopBeforeStamp(request.sealFailure.empty() ? e.what() : request.sealFailure, " Firmado");
     }
@@ -856,10 +875,13 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
 
     // ---- stamp ----
     // From the moment the document may reach the service a stamp may exist:
-    // the record says so first, with the rows to register it.
+    // the record says so first, with the rows to register it and the very
+    // text sent (a later run asks for the same stamp with it).
     try {
-        data.KORVIDB().exec("UPDATE " + pendingTable(data) + " SET estado = ?, registro = ? WHERE id = ?",
-                            {DbValue{int64_t{kEnviado}}, DbValue{encodeRegistration(rows)}, DbValue{pending}});
+        data.KORVIDB().exec("UPDATE " + pendingTable(data) +
+                                " SET estado = ?, registro = ?, sellado = ? WHERE id = ?",
+                            {DbValue{int64_t{kEnviado}}, DbValue{encodeRegistration(rows)}, DbValue{sealedText},
+                             DbValue{pending}});
     } catch (const std::exception& e) {
         return stopBeforeStamp(e.what(), " Facturación");
     }
@@ -867,7 +889,7 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     StampOutcome out;
     ReplyKeeper keeper(s.stamping);
     try {
-        out = stampSealed(data, keeper, s.barcode, request.road, first, serie, request.addenda,
+        out = stampSealed(data, keeper, s.barcode, request.road, first, sealedText, serie, request.addenda,
                           request.closingText);
     } catch (const std::exception& e) {
         // A fault after the stamped text was written still leaves a stamp;

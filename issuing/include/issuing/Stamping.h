@@ -114,6 +114,9 @@ public:
 struct StampRequest {
     std::filesystem::path sealedPath;  // the sealed file under xmlexped
     std::string sealedText;            // SQL Server road: the sealed text held in memory
+    // No sealed file: sealedText is what is checked and sent (both roads),
+    // and sealedPath only names where the stamped text goes.
+    bool sealedInMemory = false;
     std::string claveEmpresa;
     std::string rfc;                   // the RFC sent; empty: rebuilt from the key
     std::string serie;                 // already taken from the series item
