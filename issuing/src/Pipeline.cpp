@@ -430,6 +430,11 @@ StampOutcome stampSealed(TData& data, StampingService& service, const BarcodeWri
     sr.sealedPath = first;
     sr.sealedText = sealed;
     sr.sealedInMemory = true;
+    // The stamped file and the print copy get their names made durable when
+    // nameFiles gives them their final ones, in the same folders. Until then
+    // the pending record keeps what a power cut would take: it holds the
+    // text sent, and a later run asks for the same stamp again with it.
+    sr.namesSyncedLater = true;
     sr.claveEmpresa = data.claveEmpresa;
     sr.rfc = rfc;
     sr.serie = serie;
@@ -457,6 +462,31 @@ struct PendingIssue {
     std::string addenda, cierre, registro, salida;
     std::string sellado;  // the text sent; empty in a record of a program that kept it in a file
 };
+
+// The SQL Server road's print copy, written again from the stamped text
+// when a run left neither its first nor its final name (a power cut took
+// it, or writing it failed after the stamp).
+void restorePrintCopy(StampRoad road, const PendingIssue& pi, const fs::path& printCopy, const std::string& folder,
+                      const std::string& stamped) {
+    if (road != StampRoad::SqlServer) return;
+    const fs::path copyFinal =
+        finalPath("xmlImpresion", folder, pi.h.serie, pi.h.folio, stampAttribute(stamped, "UUID"), ".xml");
+    std::error_code ec;
+    if (fs::exists(printCopy, ec) || fs::exists(copyFinal, ec)) return;
+    fs::create_directories(printCopy.parent_path(), ec);
+    writeFileAtomicNameLater(printCopy, printCopyText(stamped, pi.addenda));
+}
+
+// The UUIDs registered for a serie and folio.
+std::set<std::string> registeredUuids(TData& data, const std::string& serie, int64_t folio) {
+    std::set<std::string> out;
+    auto st = data.KORVIDB().prepare("SELECT serie, uuid FROM " + data.table("CFD_Reports").quoted() +
+                                     " WHERE folio = ?");
+    st.bind(1, std::to_string(folio));
+    while (st.step())
+        if (st.text(0) == serie) out.insert(st.text(1));
+    return out;
+}
 
 // The output a dead run owed for its named files: the PDF made where it is
 // missing (a whole one is left alone), a ticket told as not printed (it may
@@ -519,11 +549,35 @@ bool finishPending(TData& data, RecoveryServices& s, const PendingIssue& pi) {
     if (pi.estado == kRegistrado) {
         // Registered: the final names and the output may be missing.
         std::optional<std::pair<fs::path, std::string>> named;
-        if (auto text = tryReadFile(first); text && hasCompleteStamp(*text)) {
+        std::optional<std::string> text = tryReadFile(first);
+        if (!(text && hasCompleteStamp(*text))) named = namedStamp(data, folder, h.serie, h.folio);
+        if (!named && !(text && hasCompleteStamp(*text)) && !pi.sellado.empty()) {
+            // No stamped file under either name: a power cut took its first
+            // name before the final one was made durable. The service gives
+            // the same stamp again for the text the record kept.
+            std::string why;
+            try {
+                const StampOutcome out =
+                    stampSealed(data, s.stamping, s.barcode, road, first, pi.sellado, h.serie, pi.addenda, pi.cierre);
+                if (!out.stamped) why = out.error;
+            } catch (const std::exception& e) {
+                why = e.what();
+            }
+            text = tryReadFile(first);
+            const bool same = text && hasCompleteStamp(*text) &&
+                              registeredUuids(data, h.serie, h.folio).count(stampAttribute(*text, "UUID"));
+            if (!same) {
+                tell(s, "La factura " + name + " quedó registrada, pero su archivo timbrado se perdió y no se pudo " +
+                            "recuperar" + (why.empty() ? std::string(".") : ": " + why + ".") +
+                            " Su folio queda reservado; se intentará de nuevo en la siguiente factura.",
+                     MsgIcon::Warning);
+                return false;
+            }
+        }
+        if (!named && text && hasCompleteStamp(*text)) {
             const std::string uuid = stampAttribute(*text, "UUID");
+            restorePrintCopy(road, pi, printCopy, folder, *text);
             named.emplace(nameFiles(road, folder, h.serie, h.folio, uuid, first, printCopy, nullptr), uuid);
-        } else {
-            named = namedStamp(data, folder, h.serie, h.folio);
         }
         if (named) {
             const std::string said = finishOutput(data, s, pi, road, folder, named->first, named->second);
@@ -591,6 +645,7 @@ bool finishPending(TData& data, RecoveryServices& s, const PendingIssue& pi) {
     fs::path stored = first;
     bool named = false;
     try {
+        restorePrintCopy(road, pi, printCopy, folder, *text);
         stored = nameFiles(road, folder, h.serie, h.folio, uuid, first, printCopy, nullptr);
         named = true;
     } catch (const std::exception&) {

@@ -103,6 +103,13 @@ fs::path bitmapFor(const std::string& name) {
     return programFolder() / "certikey" / file;
 }
 
+// A file of the stamping step, its name made durable now or by the caller's
+// naming step.
+void writeOwn(const StampRequest& request, const fs::path& path, const std::string& text) {
+    if (request.namesSyncedLater) writeFileAtomicNameLater(path, text);
+    else writeFileAtomic(path, text);
+}
+
 void writeBarcode(const BarcodeWriter& barcode, const fs::path& stamped, const std::string& name,
                   StampOutcome& out) {
     out.bitmap = bitmapFor(name);
@@ -253,7 +260,7 @@ StampOutcome stampComprobanteVelmar(StampingService& service, const StampingAcco
     keepCadena(out);
 
     // The stamped document is written first, exactly as received.
-    writeFileAtomic(request.sealedPath, out.stampedText);
+    writeOwn(request, request.sealedPath, out.stampedText);
     out.stamped = true;
 
     writeBarcode(barcode, request.sealedPath, request.emisorRfc, out);
@@ -263,10 +270,9 @@ StampOutcome stampComprobanteVelmar(StampingService& service, const StampingAcco
     // whose own path holds "xmlexped" is never rewritten.
     out.printCopy = programFolder() / "xmlImpresion" / request.sealedPath.parent_path().filename() /
                     request.sealedPath.filename();
-    const std::string copy = removeAllNoCase(out.stampedText, kClosingTag) + request.addenda + kClosingTag;
     std::error_code ec;
     fs::create_directories(out.printCopy.parent_path(), ec);
-    writeFileAtomic(out.printCopy, copy);
+    writeOwn(request, out.printCopy, printCopyText(out.stampedText, request.addenda));
     return out;
 }
 
@@ -282,11 +288,15 @@ StampOutcome stampComprobanteKorvi(StampingService& service, const StampingAccou
     keepCadena(out);
     out.stampedText = body + request.closingText;
 
-    writeFileAtomic(request.sealedPath, out.stampedText);
+    writeOwn(request, request.sealedPath, out.stampedText);
     out.stamped = true;
 
     writeBarcode(barcode, request.sealedPath, request.claveEmpresa, out);
     return out;
+}
+
+std::string printCopyText(const std::string& stampedText, const std::string& addenda) {
+    return removeAllNoCase(stampedText, kClosingTag) + addenda + kClosingTag;
 }
 
 BarcodeWriter kodrixBarcodeWriter() {

@@ -518,6 +518,52 @@ TEST_F(PipelineTest, ARunThatDiedAfterSendingAsksAgainWithTheTextItSent) {
     }
 }
 
+TEST_F(PipelineTest, NamesAPowerCutTookAfterRegistrationAreMadeAgain) {
+    // The stamped file and the print copy get their first names without a
+    // folder sync of their own; their folders are synced with the final
+    // names. A power cut after the registration can take either first name.
+    const fs::path first = firstStampedPath(kVelmarKey, kVelmarKey, "A", 1);
+    const fs::path copy = prog / "xmlImpresion" / kVelmarKey / first.filename();
+    struct Case {
+        const char* name;
+        bool stampedLost, copyLost;
+        int calls;  // stamping calls in all: a lost stamped file is asked for again
+    };
+    for (const Case& c : {Case{"both", true, true, 2}, Case{"stamped file", true, false, 2},
+                          Case{"print copy", false, true, 1}}) {
+        SCOPED_TRACE(c.name);
+        reset();
+        stamper = ScriptedStamper();
+        renderer.calls.clear();
+        VelmarSale sale(*data, prompter);
+        sale.readSettings();
+        sale.loadSeriesTimbres();
+        ASSERT_TRUE(sale.loadSale("1"));
+        IssueServices run = services(stamper);
+        run.watch = [](IssueStep step) {
+            if (step == IssueStep::Registered) throw std::runtime_error("corte de luz");
+        };
+        EXPECT_THROW(issueInvoice(*data, velmarIssueRequest(sale, ""), run), std::runtime_error);
+        const std::string stamped = readFile(first);
+        const std::string printed = readFile(copy);
+        EXPECT_EQ(printed, printCopyText(stamped, one("SELECT addenda FROM " + quoteIdentifier(t("ctr_pendientes")))));
+        if (c.stampedLost) fs::remove(first);
+        if (c.copyLost) fs::remove(copy);
+
+        RecoveryServices s{stamper, [](const fs::path&, const fs::path&) { return true; }, prompter};
+        s.sqlServerPdf = &renderer;
+        EXPECT_EQ(finishPendingIssues(*data, s), 1);
+        EXPECT_EQ(stamper.calls, c.calls);
+        EXPECT_EQ(tryReadFile(finalPath("xmlexped", kVelmarKey, "A", 1, kUuid, ".xml")), stamped);
+        EXPECT_EQ(tryReadFile(finalPath("xmlImpresion", kVelmarKey, "A", 1, kUuid, ".xml")), printed);
+        EXPECT_TRUE(fs::exists(finalPath("pdfexped", kVelmarKey, "A", 1, kUuid, ".pdf")));
+        EXPECT_FALSE(fs::exists(first));
+        EXPECT_FALSE(fs::exists(copy));
+        EXPECT_EQ(count(t("CFD_Reports")), 1);
+        EXPECT_EQ(count(t("ctr_pendientes")), 0);
+    }
+}
+
 TEST_F(PipelineTest, PendingIssuesAreFinishedOrReleasedByTheNextRun) {
     // A registration that failed after the stamp: the stamp stays, the folio
     // stays, and the next run registers it before its own invoice.
