@@ -356,7 +356,8 @@ void registerInvoice(TData& data, const IssueHeader& h, const Registration& r, i
 }
 
 // Gives back a folio no stamp exists for: the reservation and its record go
-// together; a sealed file left by the run goes too (never a stamped one).
+// together; a sealed file an older program left goes too (never a stamped
+// one).
 void releaseReservation(TData& data, int64_t reservation, int64_t pending, const fs::path& sealed) {
     Database& db = data.KORVIDB();
     Transaction tx(db, Transaction::Immediate);
@@ -842,8 +843,8 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
         Database& db = data.KORVIDB();
         // The reservation needs no flush of its own: nothing leaves the
         // machine before the "sent" mark, whose flush takes the reservation
-        // with it. A power cut before that loses both, and with them only a
-        // sealed file that the same folio's next issue writes over.
+        // with it. A power cut before that loses both, and nothing was
+        // written for them.
         withoutOwnFlush(db, [&] {
             Transaction tx(db, Transaction::Immediate);
             h.folio = nextFolio(data, request.office, serie);
