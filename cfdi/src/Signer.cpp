@@ -114,12 +114,17 @@ std::optional<SealResult> seal(detail::SealSeries& cache, std::string_view docum
     std::string text = Utf8ToWin1252(document, '?');
     text = ReplaceFirst(text, "sello=\"\"", "sello=\"" + sello + "\"");
     text = ReplaceFirst(text, "certificado=\"\"", "certificado=\"" + cache.certificado + "\"");
-    try {
-        writeFileAtomic(fs::path(outputPath), Win1252ToUtf8(text));
-    } catch (const FileError& e) {
-        throw SignerError(std::string("No se pudo escribir el archivo sellado: ") + e.what());
+    std::string sealed = Win1252ToUtf8(text);
+    // No output path: the caller keeps the sealed text itself (the issuing
+    // pipeline stores it with its pending record instead of a file).
+    if (!outputPath.empty()) {
+        try {
+            writeFileAtomic(fs::path(outputPath), sealed);
+        } catch (const FileError& e) {
+            throw SignerError(std::string("No se pudo escribir el archivo sellado: ") + e.what());
+        }
     }
-    return SealResult{std::move(sello), std::move(cadena)};
+    return SealResult{std::move(sello), std::move(cadena), std::move(sealed)};
 }
 
 }  // namespace
@@ -179,6 +184,7 @@ bool TSigner::sign() {
     if (!result) return false;
     sello_ = std::move(result->sello);
     cadena_ = std::move(result->cadena);
+    sellado_ = std::move(result->sellado);
     return true;
 }
 

@@ -198,7 +198,7 @@ constexpr FieldDef kCtrFolios[] = {
 
 // An issue whose folio is reserved and whose end is not yet recorded: what
 // a later run needs to finish it after the program died half-way (road,
-// state, header, the sealed file and the rows to register).
+// state, header, the sealed text sent and the rows to register).
 constexpr FieldDef kPendientes[] = {
     {"id", FT::AutoIncrement, 0, O},
     {"reserva", FT::Integer, 0, R},
@@ -216,6 +216,9 @@ constexpr FieldDef kPendientes[] = {
     // The output the issue still owes: "T" a ticket, "P" + the layout
     // customisation a PDF.
     {"salida", FT::String, 4096, O},
+    // The sealed text as sent to be stamped (a record of an older program
+    // has none: its sealed file is at the first name, "archivo").
+    {"sellado", FT::String, 10000000, O},
 };
 
 constexpr FieldDef kSaeCtr[] = {

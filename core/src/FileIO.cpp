@@ -80,11 +80,15 @@ void syncFolder(const fs::path& path) {
 }
 
 
-void writeFileAtomic(const fs::path& path, std::string_view data, unsigned mode) {
+void writeFileAtomicNameLater(const fs::path& path, std::string_view data, unsigned mode) {
     TempFile tmp;
     writeTemp(tmp, path, data, mode);
     if (::rename(tmp.name.c_str(), path.c_str()) != 0) throw FileError(describe("Cannot replace", path, errno));
     tmp.keep = true;
+}
+
+void writeFileAtomic(const fs::path& path, std::string_view data, unsigned mode) {
+    writeFileAtomicNameLater(path, data, mode);
     syncFolder(path);
 }
 

@@ -231,10 +231,15 @@ void ensurePendingTable(TData& data) {
     const std::string mark = db.path().string() + "|" + data.claveEmpresa;
     if (ready.count(mark)) return;
     ensureTable(db, pendingIssueTable(), data.claveEmpresa, 0, 0);
-    bool hasSalida = false;
+    bool hasSalida = false, hasSellado = false;
     auto st = db.prepare("PRAGMA table_info(" + pendingTable(data) + ")");
-    while (st.step()) hasSalida |= iequals(st.text(1), "salida");
+    while (st.step()) {
+        hasSalida |= iequals(st.text(1), "salida");
+        hasSellado |= iequals(st.text(1), "sellado");
+    }
+    st.reset();
     if (!hasSalida) db.exec("ALTER TABLE " + pendingTable(data) + " ADD COLUMN salida TEXT");
+    if (!hasSellado) db.exec("ALTER TABLE " + pendingTable(data) + " ADD COLUMN sellado TEXT");
     ready.insert(mark);
 }
 
@@ -351,7 +356,8 @@ void registerInvoice(TData& data, const IssueHeader& h, const Registration& r, i
 }
 
 // Gives back a folio no stamp exists for: the reservation and its record go
-// together; a sealed file left by the run goes too (never a stamped one).
+// together; a sealed file an older program left goes too (never a stamped
+// one).
 void releaseReservation(TData& data, int64_t reservation, int64_t pending, const fs::path& sealed) {
     Database& db = data.KORVIDB();
     Transaction tx(db, Transaction::Immediate);
@@ -415,14 +421,21 @@ private:
     StampingService& inner_;
 };
 
-// Sends the sealed file of a run to be stamped through its road.
+// Sends the sealed text of a run to be stamped through its road; the
+// stamped text goes to the run's first name.
 StampOutcome stampSealed(TData& data, StampingService& service, const BarcodeWriter& barcode, StampRoad road,
-                         const fs::path& first, const std::string& serie, const std::string& addenda,
-                         const std::string& closingText) {
+                         const fs::path& first, const std::string& sealed, const std::string& serie,
+                         const std::string& addenda, const std::string& closingText) {
     const std::string rfc = data.emisor.rfc;
     StampRequest sr;
     sr.sealedPath = first;
-    sr.sealedText = readFile(first);
+    sr.sealedText = sealed;
+    sr.sealedInMemory = true;
+    // The stamped file and the print copy get their names made durable when
+    // nameFiles gives them their final ones, in the same folders. Until then
+    // the pending record keeps what a power cut would take: it holds the
+    // text sent, and a later run asks for the same stamp again with it.
+    sr.namesSyncedLater = true;
     sr.claveEmpresa = data.claveEmpresa;
     sr.rfc = rfc;
     sr.serie = serie;
@@ -448,7 +461,33 @@ struct PendingIssue {
     IssueHeader h;
     fs::path archivo;
     std::string addenda, cierre, registro, salida;
+    std::string sellado;  // the text sent; empty in a record of a program that kept it in a file
 };
+
+// The SQL Server road's print copy, written again from the stamped text
+// when a run left neither its first nor its final name (a power cut took
+// it, or writing it failed after the stamp).
+void restorePrintCopy(StampRoad road, const PendingIssue& pi, const fs::path& printCopy, const std::string& folder,
+                      const std::string& stamped) {
+    if (road != StampRoad::SqlServer) return;
+    const fs::path copyFinal =
+        finalPath("xmlImpresion", folder, pi.h.serie, pi.h.folio, stampAttribute(stamped, "UUID"), ".xml");
+    std::error_code ec;
+    if (fs::exists(printCopy, ec) || fs::exists(copyFinal, ec)) return;
+    fs::create_directories(printCopy.parent_path(), ec);
+    writeFileAtomicNameLater(printCopy, printCopyText(stamped, pi.addenda));
+}
+
+// The UUIDs registered for a serie and folio.
+std::set<std::string> registeredUuids(TData& data, const std::string& serie, int64_t folio) {
+    std::set<std::string> out;
+    auto st = data.KORVIDB().prepare("SELECT serie, uuid FROM " + data.table("CFD_Reports").quoted() +
+                                     " WHERE folio = ?");
+    st.bind(1, std::to_string(folio));
+    while (st.step())
+        if (st.text(0) == serie) out.insert(st.text(1));
+    return out;
+}
 
 // The output a dead run owed for its named files: the PDF made where it is
 // missing (a whole one is left alone), a ticket told as not printed (it may
@@ -511,11 +550,35 @@ bool finishPending(TData& data, RecoveryServices& s, const PendingIssue& pi) {
     if (pi.estado == kRegistrado) {
         // Registered: the final names and the output may be missing.
         std::optional<std::pair<fs::path, std::string>> named;
-        if (auto text = tryReadFile(first); text && hasCompleteStamp(*text)) {
+        std::optional<std::string> text = tryReadFile(first);
+        if (!(text && hasCompleteStamp(*text))) named = namedStamp(data, folder, h.serie, h.folio);
+        if (!named && !(text && hasCompleteStamp(*text)) && !pi.sellado.empty()) {
+            // No stamped file under either name: a power cut took its first
+            // name before the final one was made durable. The service gives
+            // the same stamp again for the text the record kept.
+            std::string why;
+            try {
+                const StampOutcome out =
+                    stampSealed(data, s.stamping, s.barcode, road, first, pi.sellado, h.serie, pi.addenda, pi.cierre);
+                if (!out.stamped) why = out.error;
+            } catch (const std::exception& e) {
+                why = e.what();
+            }
+            text = tryReadFile(first);
+            const bool same = text && hasCompleteStamp(*text) &&
+                              registeredUuids(data, h.serie, h.folio).count(stampAttribute(*text, "UUID"));
+            if (!same) {
+                tell(s, "La factura " + name + " quedó registrada, pero su archivo timbrado se perdió y no se pudo " +
+                            "recuperar" + (why.empty() ? std::string(".") : ": " + why + ".") +
+                            " Su folio queda reservado; se intentará de nuevo en la siguiente factura.",
+                     MsgIcon::Warning);
+                return false;
+            }
+        }
+        if (!named && text && hasCompleteStamp(*text)) {
             const std::string uuid = stampAttribute(*text, "UUID");
+            restorePrintCopy(road, pi, printCopy, folder, *text);
             named.emplace(nameFiles(road, folder, h.serie, h.folio, uuid, first, printCopy, nullptr), uuid);
-        } else {
-            named = namedStamp(data, folder, h.serie, h.folio);
         }
         if (named) {
             const std::string said = finishOutput(data, s, pi, road, folder, named->first, named->second);
@@ -530,7 +593,10 @@ bool finishPending(TData& data, RecoveryServices& s, const PendingIssue& pi) {
     std::optional<std::string> text = tryReadFile(first);
     const bool hasStamp = text && text->find("TimbreFiscalDigital") != std::string::npos;
     if (!hasStamp) {
-        const bool sealed = text && documentSello(*text).size() >= kMinSelloLength;
+        // The text that may have been sent: the record's, or the sealed
+        // file an older program left at the first name.
+        const std::string sent = !pi.sellado.empty() ? pi.sellado : text.value_or(std::string());
+        const bool sealed = documentSello(sent).size() >= kMinSelloLength;
         if (pi.estado == kReservado || !sealed) {
             // Never sent (or nothing that could be sent): no stamp exists.
             releaseReservation(data, pi.reserva, pi.id, first);
@@ -541,7 +607,8 @@ bool finishPending(TData& data, RecoveryServices& s, const PendingIssue& pi) {
         ReplyKeeper keeper(s.stamping);
         std::string why;
         try {
-            const StampOutcome out = stampSealed(data, keeper, s.barcode, road, first, h.serie, pi.addenda, pi.cierre);
+            const StampOutcome out =
+                stampSealed(data, keeper, s.barcode, road, first, sent, h.serie, pi.addenda, pi.cierre);
             if (!out.stamped) why = out.error;
         } catch (const std::exception& e) {
             why = e.what();
@@ -579,6 +646,7 @@ bool finishPending(TData& data, RecoveryServices& s, const PendingIssue& pi) {
     fs::path stored = first;
     bool named = false;
     try {
+        restorePrintCopy(road, pi, printCopy, folder, *text);
         stored = nameFiles(road, folder, h.serie, h.folio, uuid, first, printCopy, nullptr);
         named = true;
     } catch (const std::exception&) {
@@ -598,7 +666,7 @@ int recoverPending(TData& data, RecoveryServices& s) {
     std::vector<PendingIssue> pending;
     {
         auto st = db.prepare("SELECT id, reserva, serie, folio, sucname, via, estado, fecha, idfact, archivo, "
-                             "addenda, cierre, registro, salida FROM " + pendingTable(data) + " ORDER BY id");
+                             "addenda, cierre, registro, salida, sellado FROM " + pendingTable(data) + " ORDER BY id");
         while (st.step()) {
             PendingIssue pi;
             pi.id = st.integer(0);
@@ -615,6 +683,7 @@ int recoverPending(TData& data, RecoveryServices& s) {
             pi.cierre = st.text(11);
             pi.registro = st.text(12);
             pi.salida = st.text(13);
+            pi.sellado = st.text(14);
             std::string iso = fecha;
             if (iso.size() > 10) iso[10] = 'T';
             if (auto d = parseIsoDateTime(iso)) pi.h.instant = *d;
@@ -774,8 +843,8 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
         Database& db = data.KORVIDB();
         // The reservation needs no flush of its own: nothing leaves the
         // machine before the "sent" mark, whose flush takes the reservation
-        // with it. A power cut before that loses both, and with them only a
-        // sealed file that the same folio's next issue writes over.
+        // with it. A power cut before that loses both, and nothing was
+        // written for them.
         withoutOwnFlush(db, [&] {
             Transaction tx(db, Transaction::Immediate);
             h.folio = nextFolio(data, request.office, serie);
@@ -831,7 +900,10 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
                                " Facturación");
 
     // ---- seal once ----
-    std::string sello;
+    // The sealed text stays in memory and goes into the pending record with
+    // the "sent" mark: no sealed file is written (the stamped file is the
+    // first file the run makes).
+    std::string sello, sealedText;
     try {
         std::error_code ec;
         fs::create_directories(first.parent_path(), ec);
@@ -839,9 +911,12 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
         signer.setArchivoCer((programFolder() / "certikey" / office.certi).string());
         signer.setArchivoKey((programFolder() / "certikey" / office.sello).string());
         signer.setPassword(office.pass);
-        signer.setArchivoSalida(first.string());
+        signer.setArchivoSalida("");
         signer.setXml(cfdi);
-        if (signer.sign()) sello = signer.getSello();
+        if (signer.sign()) {
+            sello = signer.getSello();
+            sealedText = signer.getSellado();
+        }
     } catch (const std::exception& e) {
         return stopBeforeStamp(request.sealFailure.empty() ? e.what() : request.sealFailure, " Firmado");
     }
@@ -856,10 +931,13 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
 
     // ---- stamp ----
     // From the moment the document may reach the service a stamp may exist:
-    // the record says so first, with the rows to register it.
+    // the record says so first, with the rows to register it and the very
+    // text sent (a later run asks for the same stamp with it).
     try {
-        data.KORVIDB().exec("UPDATE " + pendingTable(data) + " SET estado = ?, registro = ? WHERE id = ?",
-                            {DbValue{int64_t{kEnviado}}, DbValue{encodeRegistration(rows)}, DbValue{pending}});
+        data.KORVIDB().exec("UPDATE " + pendingTable(data) +
+                                " SET estado = ?, registro = ?, sellado = ? WHERE id = ?",
+                            {DbValue{int64_t{kEnviado}}, DbValue{encodeRegistration(rows)}, DbValue{sealedText},
+                             DbValue{pending}});
     } catch (const std::exception& e) {
         return stopBeforeStamp(e.what(), " Facturación");
     }
@@ -867,7 +945,7 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
     StampOutcome out;
     ReplyKeeper keeper(s.stamping);
     try {
-        out = stampSealed(data, keeper, s.barcode, request.road, first, serie, request.addenda,
+        out = stampSealed(data, keeper, s.barcode, request.road, first, sealedText, serie, request.addenda,
                           request.closingText);
     } catch (const std::exception& e) {
         // A fault after the stamped text was written still leaves a stamp;

@@ -3,12 +3,15 @@
 #include <cctype>
 #include <charconv>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "core/Constants.h"
 #include "company/Data.h"
 #include "core/DataProtect.h"
 #include "core/Encoding.h"
 #include "core/FileIO.h"
+#include "core/FileStamp.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
 #include "core/XmlDocument.h"
@@ -37,15 +40,26 @@ std::string removeAllNoCase(std::string_view text, std::string_view piece) {
     return out;
 }
 
-std::string readSealedFile(const fs::path& path) {
-    auto text = tryReadFile(path);
-    if (!text) throw StampingError("No se encontró el comprobante sellado: " + path.string());
+// A sealed text and its root's sello, parsed once.
+struct SealedText {
+    std::string text, sello;
+};
+
+SealedText parseSealed(std::string text, const fs::path& path) {
+    XmlDocument doc;
     try {
-        XmlDocument().loadText(*text, path.string());
+        doc.loadText(text, path.string());
     } catch (const XmlError& e) {
         throw StampingError("El comprobante sellado no es un XML bien formado: " + std::string(e.what()));
     }
-    return *text;
+    std::string sello = doc.root().attr("sello");
+    return {std::move(text), std::move(sello)};
+}
+
+SealedText readSealedFile(const fs::path& path) {
+    auto text = tryReadFile(path);
+    if (!text) throw StampingError("No se encontró el comprobante sellado: " + path.string());
+    return parseSealed(std::move(*text), path);
 }
 
 std::string call(StampingService& service, const StampingAccount& account,
@@ -58,8 +72,9 @@ std::string call(StampingService& service, const StampingAccount& account,
 
 // Refuses what must never reach the service; runs the call; checks the stamp.
 bool stampText(StampingService& service, const StampingAccount& account,
-               const StampRequest& request, const std::string& cfdi, StampOutcome& out) {
-    if (documentSello(cfdi).size() < kMinSelloLength) {
+               const StampRequest& request, const SealedText& sealed, StampOutcome& out) {
+    const std::string& cfdi = sealed.text;
+    if (sealed.sello.size() < kMinSelloLength) {
         out.error = "El comprobante no está sellado; no se envía a timbrar.";
         return false;
     }
@@ -88,6 +103,13 @@ fs::path bitmapFor(const std::string& name) {
     return programFolder() / "certikey" / file;
 }
 
+// A file of the stamping step, its name made durable now or by the caller's
+// naming step.
+void writeOwn(const StampRequest& request, const fs::path& path, const std::string& text) {
+    if (request.namesSyncedLater) writeFileAtomicNameLater(path, text);
+    else writeFileAtomic(path, text);
+}
+
 void writeBarcode(const BarcodeWriter& barcode, const fs::path& stamped, const std::string& name,
                   StampOutcome& out) {
     out.bitmap = bitmapFor(name);
@@ -102,15 +124,30 @@ StampingAccount readStampingAccount() {
     // Without the account nothing can be stamped: the person is told which
     // file is missing or wrong, not only the service's "not a valid user".
     const fs::path file = programFolder() / kAccountFile;
+    // Every invoice asks for it: it is read and unprotected again only when
+    // its file changed (a new file has another inode, size or time).
+    static std::mutex mutex;
+    static std::optional<std::pair<detail::FileStamp, StampingAccount>> kept;
+    static fs::path keptFile;
+    const std::optional<detail::FileStamp> stamp = detail::stampOf(file);
+    std::lock_guard<std::mutex> hold(mutex);
+    if (stamp && kept && keptFile == file && kept->first == *stamp) return kept->second;
+    kept.reset();
     IniFile ini(file);
     if (const std::string problem = ini.problem(); !problem.empty())
         throw StampingError("No se pudo leer la cuenta de timbrado. " + problem);
     if (!ini.fileExists())
         throw StampingError("No se pudo leer la cuenta de timbrado: falta el archivo \"" + file.string() +
                             "\". Regístrela con: Orbeta --cuenta-timbrado <usuario>");
-    return {ini.readString("Cuenta", "Usuario"),
-            DataProtect::unprotect(ini.readString("Cuenta", "Password"),
-                                   "la contraseña de la cuenta de timbrado (" + file.string() + ")")};
+    StampingAccount account{ini.readString("Cuenta", "Usuario"),
+                            DataProtect::unprotect(ini.readString("Cuenta", "Password"),
+                                                   "la contraseña de la cuenta de timbrado (" + file.string() + ")")};
+    // Kept only when the file read is the one stamped before reading.
+    if (stamp && detail::stampOf(file) == stamp) {
+        kept.emplace(*stamp, account);
+        keptFile = file;
+    }
+    return account;
 }
 
 void writeStampingAccount(const StampingAccount& account) {
@@ -206,17 +243,24 @@ std::string askStampBalance(StampingService& service, const StampingAccount& acc
 
 StampOutcome stampComprobanteVelmar(StampingService& service, const StampingAccount& account,
                                     const StampRequest& request, const BarcodeWriter& barcode) {
-    readSealedFile(request.sealedPath);  // ends the action when missing or malformed
+    // Ends the action when missing or malformed.
+    SealedText sealed;
+    if (request.sealedInMemory) {
+        sealed = parseSealed(request.sealedText, request.sealedPath);
+    } else {
+        readSealedFile(request.sealedPath);
+        sealed = {request.sealedText, documentSello(request.sealedText)};
+    }
     // A name that cannot name the bar code bitmap ends the action before a
     // stamp is spent, never after the stamped file is written.
     bitmapFor(request.emisorRfc);
     StampOutcome out;
-    if (!stampText(service, account, request, request.sealedText, out)) return out;
+    if (!stampText(service, account, request, sealed, out)) return out;
     out.cadenaTimbre = buildCadenaTimbre(out.stampedText);
     keepCadena(out);
 
     // The stamped document is written first, exactly as received.
-    writeFileAtomic(request.sealedPath, out.stampedText);
+    writeOwn(request, request.sealedPath, out.stampedText);
     out.stamped = true;
 
     writeBarcode(barcode, request.sealedPath, request.emisorRfc, out);
@@ -226,16 +270,16 @@ StampOutcome stampComprobanteVelmar(StampingService& service, const StampingAcco
     // whose own path holds "xmlexped" is never rewritten.
     out.printCopy = programFolder() / "xmlImpresion" / request.sealedPath.parent_path().filename() /
                     request.sealedPath.filename();
-    const std::string copy = removeAllNoCase(out.stampedText, kClosingTag) + request.addenda + kClosingTag;
     std::error_code ec;
     fs::create_directories(out.printCopy.parent_path(), ec);
-    writeFileAtomic(out.printCopy, copy);
+    writeOwn(request, out.printCopy, printCopyText(out.stampedText, request.addenda));
     return out;
 }
 
 StampOutcome stampComprobanteKorvi(StampingService& service, const StampingAccount& account,
                                    const StampRequest& request, const BarcodeWriter& barcode) {
-    const std::string sealed = readSealedFile(request.sealedPath);
+    const SealedText sealed = request.sealedInMemory ? parseSealed(request.sealedText, request.sealedPath)
+                                                     : readSealedFile(request.sealedPath);
     bitmapFor(request.claveEmpresa);  // as above
     StampOutcome out;
     if (!stampText(service, account, request, sealed, out)) return out;
@@ -244,11 +288,15 @@ StampOutcome stampComprobanteKorvi(StampingService& service, const StampingAccou
     keepCadena(out);
     out.stampedText = body + request.closingText;
 
-    writeFileAtomic(request.sealedPath, out.stampedText);
+    writeOwn(request, request.sealedPath, out.stampedText);
     out.stamped = true;
 
     writeBarcode(barcode, request.sealedPath, request.claveEmpresa, out);
     return out;
+}
+
+std::string printCopyText(const std::string& stampedText, const std::string& addenda) {
+    return removeAllNoCase(stampedText, kClosingTag) + addenda + kClosingTag;
 }
 
 BarcodeWriter kodrixBarcodeWriter() {

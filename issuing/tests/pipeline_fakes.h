@@ -21,6 +21,7 @@ public:
     std::string error;             // non-empty: the reply
     std::string uuid = kStampUuid;
     std::function<void()> during;  // runs inside the call (a second click)
+    std::string lastSent;          // the text of the last stamping call
 
     std::string obtieneTimbre(const std::string&, const std::string&, const std::string&,
                               const std::string&) override {
@@ -29,6 +30,7 @@ public:
     std::string consumeTimbres(const std::string&, const std::string&, const std::string&, const std::string&,
                                const std::string& cfdi) override {
         ++calls;
+        lastSent = cfdi;
         if (during) during();
         if (!error.empty()) return error;
         const std::string tfd =

@@ -446,13 +446,14 @@ TEST_F(PipelineOtherRfc, RfcWithAmpersandAndDashNamesItsFolders) {
 }
 
 TEST_F(PipelineTest, AStampThatCannotBeWrittenKeepsItsFolioAndIsSavedByTheNextRun) {
-    // The stamp comes back but the stamped text cannot be written over the
-    // sealed file (here a folder stands in its way).
+    // The stamp comes back but the stamped text cannot be written at its
+    // first name (here a folder stands in its way). The sealed text lives in
+    // the pending record, not in a file there.
     const fs::path first = firstStampedPath(kVelmarKey, kVelmarKey, "A", 1);
-    const fs::path aside = prog / "sealed.xml";
+    bool sealedFileThere = true;
     stamper.during = [&] {
         if (stamper.calls != 1) return;
-        fs::rename(first, aside);
+        sealedFileThere = fs::exists(first);
         fs::create_directories(first / "x");
     };
     IssueResult r = issue("1", "A", stamper);
@@ -465,9 +466,11 @@ TEST_F(PipelineTest, AStampThatCannotBeWrittenKeepsItsFolioAndIsSavedByTheNextRu
     EXPECT_NE(told.find("La factura A1 quedó timbrada con el UUID " + kUuid), std::string::npos) << told;
     EXPECT_NE(told.find("queda reservado"), std::string::npos) << told;
 
-    // The next run asks for the same stamp again and registers it.
+    EXPECT_FALSE(sealedFileThere);
+
+    // The next run asks for the same stamp again, with the text the record
+    // kept, and registers it.
     fs::remove_all(first);
-    fs::rename(aside, first);
     stamper.during = nullptr;
     RecoveryServices s{stamper, [](const fs::path&, const fs::path&) { return true; }, prompter};
     EXPECT_EQ(finishPendingIssues(*data, s), 1);
@@ -478,6 +481,87 @@ TEST_F(PipelineTest, AStampThatCannotBeWrittenKeepsItsFolioAndIsSavedByTheNextRu
     EXPECT_FALSE(fs::exists(first));
     EXPECT_EQ(count(t("ctr_pendientes")), 0);
     EXPECT_NE(prompter.messages().back().find("quedó registrada ahora"), std::string::npos);
+}
+
+TEST_F(PipelineTest, ARunThatDiedAfterSendingAsksAgainWithTheTextItSent) {
+    // The record keeps the sealed text sent; a record of an older program
+    // has none and names the sealed file it left at the first name.
+    const fs::path first = firstStampedPath(kVelmarKey, kVelmarKey, "A", 1);
+    for (const bool olderRecord : {false, true}) {
+        SCOPED_TRACE(olderRecord ? "sealed file of an older program" : "text in the record");
+        reset();
+        stamper = ScriptedStamper();
+        stamper.during = [&] { fs::create_directories(first / "x"); };  // the stamped text cannot be written
+        ASSERT_TRUE(issue("1", "A", stamper).stamped);
+        const std::string sent = stamper.lastSent;
+        ASSERT_GE(documentSello(sent).size(), kMinSelloLength);
+        EXPECT_EQ(one("SELECT sellado FROM " + quoteIdentifier(t("ctr_pendientes"))), sent);
+        fs::remove_all(first);
+        if (olderRecord) {
+            writeFileAtomic(first, sent);
+            data->KORVIDB().exec("UPDATE " + quoteIdentifier(t("ctr_pendientes")) + " SET sellado = NULL");
+        }
+        stamper.during = nullptr;
+        stamper.lastSent.clear();
+        RecoveryServices s{stamper, [](const fs::path&, const fs::path&) { return true; }, prompter};
+        EXPECT_EQ(finishPendingIssues(*data, s), 1);
+        EXPECT_EQ(stamper.calls, 2);
+        EXPECT_EQ(stamper.lastSent, sent);  // the very same document: the same stamp, charged once
+        const fs::path stored = finalPath("xmlexped", kVelmarKey, "A", 1, kUuid, ".xml");
+        const auto text = tryReadFile(stored);
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(hasCompleteStamp(*text));
+        EXPECT_EQ(one("SELECT serie || folio || '|' || uuid FROM " + quoteIdentifier(t("CFD_Reports"))),
+                  "A1|" + kUuid);
+        EXPECT_FALSE(fs::exists(first));
+        EXPECT_EQ(count(t("ctr_pendientes")), 0);
+    }
+}
+
+TEST_F(PipelineTest, NamesAPowerCutTookAfterRegistrationAreMadeAgain) {
+    // The stamped file and the print copy get their first names without a
+    // folder sync of their own; their folders are synced with the final
+    // names. A power cut after the registration can take either first name.
+    const fs::path first = firstStampedPath(kVelmarKey, kVelmarKey, "A", 1);
+    const fs::path copy = prog / "xmlImpresion" / kVelmarKey / first.filename();
+    struct Case {
+        const char* name;
+        bool stampedLost, copyLost;
+        int calls;  // stamping calls in all: a lost stamped file is asked for again
+    };
+    for (const Case& c : {Case{"both", true, true, 2}, Case{"stamped file", true, false, 2},
+                          Case{"print copy", false, true, 1}}) {
+        SCOPED_TRACE(c.name);
+        reset();
+        stamper = ScriptedStamper();
+        renderer.calls.clear();
+        VelmarSale sale(*data, prompter);
+        sale.readSettings();
+        sale.loadSeriesTimbres();
+        ASSERT_TRUE(sale.loadSale("1"));
+        IssueServices run = services(stamper);
+        run.watch = [](IssueStep step) {
+            if (step == IssueStep::Registered) throw std::runtime_error("corte de luz");
+        };
+        EXPECT_THROW(issueInvoice(*data, velmarIssueRequest(sale, ""), run), std::runtime_error);
+        const std::string stamped = readFile(first);
+        const std::string printed = readFile(copy);
+        EXPECT_EQ(printed, printCopyText(stamped, one("SELECT addenda FROM " + quoteIdentifier(t("ctr_pendientes")))));
+        if (c.stampedLost) fs::remove(first);
+        if (c.copyLost) fs::remove(copy);
+
+        RecoveryServices s{stamper, [](const fs::path&, const fs::path&) { return true; }, prompter};
+        s.sqlServerPdf = &renderer;
+        EXPECT_EQ(finishPendingIssues(*data, s), 1);
+        EXPECT_EQ(stamper.calls, c.calls);
+        EXPECT_EQ(tryReadFile(finalPath("xmlexped", kVelmarKey, "A", 1, kUuid, ".xml")), stamped);
+        EXPECT_EQ(tryReadFile(finalPath("xmlImpresion", kVelmarKey, "A", 1, kUuid, ".xml")), printed);
+        EXPECT_TRUE(fs::exists(finalPath("pdfexped", kVelmarKey, "A", 1, kUuid, ".pdf")));
+        EXPECT_FALSE(fs::exists(first));
+        EXPECT_FALSE(fs::exists(copy));
+        EXPECT_EQ(count(t("CFD_Reports")), 1);
+        EXPECT_EQ(count(t("ctr_pendientes")), 0);
+    }
 }
 
 TEST_F(PipelineTest, PendingIssuesAreFinishedOrReleasedByTheNextRun) {

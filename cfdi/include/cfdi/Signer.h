@@ -32,6 +32,7 @@ class SealSeries;
 struct SealResult {
     std::string sello;   // Base64 RSA-SHA1 signature of the cadena
     std::string cadena;  // the cadena original, UTF-8
+    std::string sellado; // the sealed document as written, UTF-8
 };
 
 // The sealing itself with fresh seal files. nullopt after a failure that was
@@ -66,7 +67,8 @@ public:
     void setXml(const std::string& documentUtf8);
 
     // Seals the stored document with the stored settings; true when the
-    // sealed file was written. The decrypted key and the certificate are kept
+    // sealed file was written (an empty output path writes none: the
+    // sealed text is then only in getSellado()). The decrypted key and the certificate are kept
     // for the next sign() of this object while their files, path and
     // password stay the same.
     bool sign();
@@ -74,6 +76,7 @@ public:
     // Results of the last successful sign(); empty before one.
     const std::string& getSello() const { return sello_; }
     const std::string& getCadenaOriginal() const { return cadena_; }
+    const std::string& getSellado() const { return sellado_; }
 
     std::string getNoCertificado();
     std::string getCaducidad();
@@ -83,7 +86,7 @@ public:
 private:
     Prompter& prompter_;
     std::string cer_, key_, password_, salida_, xml_;
-    std::string sello_, cadena_;
+    std::string sello_, cadena_, sellado_;
     std::unique_ptr<detail::SealSeries> series_;
 };
 

@@ -19,6 +19,11 @@ public:
 // `mode` is applied to the new file (e.g. 0600 for secrets).
 void writeFileAtomic(const std::filesystem::path& path, std::string_view data,
                      unsigned mode = 0644);
+// The same, but the new name is not yet made durable: only for a file that
+// is renamed again within its folder and whose folder is synced then
+// (syncFolder), with whatever a lost name would cost redone until that.
+void writeFileAtomicNameLater(const std::filesystem::path& path, std::string_view data,
+                              unsigned mode = 0644);
 
 // Copies a regular file into a new file `to`, never replacing anything: the
 // target is created exclusively, so an existing one (or a link planted

@@ -92,7 +92,7 @@ TicketSettings readTicketSettings();
 // process at each). The recovery steps belong to finishing a run that died.
 enum class IssueStep {
     Reserved,             // the folio and its pending record are stored
-    Sealed,               // the sealed file is written
+    Sealed,               // the document is sealed (in memory; nothing is sent yet)
     Stamping,             // the record says a stamp may exist; the service is called next
     Stamped,              // the stamped file (and the print copy) are written
     Registering,          // inside the registration transaction, before its commit

@@ -114,6 +114,12 @@ public:
 struct StampRequest {
     std::filesystem::path sealedPath;  // the sealed file under xmlexped
     std::string sealedText;            // SQL Server road: the sealed text held in memory
+    // No sealed file: sealedText is what is checked and sent (both roads),
+    // and sealedPath only names where the stamped text goes.
+    bool sealedInMemory = false;
+    // The caller renames the files written here within their folders and
+    // makes those names durable then (until that, it can write them again).
+    bool namesSyncedLater = false;
     std::string claveEmpresa;
     std::string rfc;                   // the RFC sent; empty: rebuilt from the key
     std::string serie;                 // already taken from the series item
@@ -146,6 +152,10 @@ StampOutcome stampComprobanteVelmar(StampingService& service, const StampingAcco
 // closing text appended, then the bar code bitmap.
 StampOutcome stampComprobanteKorvi(StampingService& service, const StampingAccount& account,
                                    const StampRequest& request, const BarcodeWriter& barcode);
+
+// The SQL Server road's print copy of a stamped text: the addenda before
+// the closing tag.
+std::string printCopyText(const std::string& stampedText, const std::string& addenda);
 
 // The sello attribute of a sealed document's root; empty if absent.
 std::string documentSello(std::string_view sealedText);

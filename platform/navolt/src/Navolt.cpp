@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -197,7 +198,10 @@ public:
         exec("CREATE TABLE IF NOT EXISTS timbres (huella TEXT PRIMARY KEY, rfc TEXT NOT NULL, "
              "serie TEXT NOT NULL, timbrado TEXT NOT NULL, cobrado INTEGER NOT NULL)");
     }
-    ~Ledger() { sqlite3_close(db_); }
+    ~Ledger() {
+        for (auto& [sql, st] : prepared_) sqlite3_finalize(st);
+        sqlite3_close(db_);
+    }
 
     void exec(const char* sql) {
         char* err = nullptr;
@@ -211,7 +215,7 @@ public:
     // The balance of an RFC and series, (left, total). One that never spent
     // a stamp has the initial balance and no row: queries alone store nothing.
     std::pair<long long, long long> balance(const std::string& rfc, const std::string& serie) {
-        Stmt sel(db_, "SELECT disponibles, asignados FROM saldos WHERE rfc = ? AND serie = ?");
+        Stmt sel(*this, "SELECT disponibles, asignados FROM saldos WHERE rfc = ? AND serie = ?");
         sel.text(1, rfc).text(2, serie);
         if (sqlite3_step(sel.s) != SQLITE_ROW) {
             const long long initial = initialBalance();
@@ -221,7 +225,7 @@ public:
     }
 
     std::optional<std::pair<std::string, bool>> given(const std::string& huella) {
-        Stmt sel(db_, "SELECT timbrado, cobrado FROM timbres WHERE huella = ?");
+        Stmt sel(*this, "SELECT timbrado, cobrado FROM timbres WHERE huella = ?");
         sel.text(1, huella);
         if (sqlite3_step(sel.s) != SQLITE_ROW) return std::nullopt;
         return std::make_pair(
@@ -238,19 +242,19 @@ public:
             if (charge) {
                 // The first stamp spent gives the RFC and series their row.
                 const long long initial = initialBalance();
-                Stmt ins(db_, "INSERT OR IGNORE INTO saldos (rfc, serie, disponibles, asignados) "
+                Stmt ins(*this, "INSERT OR IGNORE INTO saldos (rfc, serie, disponibles, asignados) "
                               "VALUES (?, ?, ?, ?)");
                 ins.text(1, rfc).text(2, serie).integer(3, initial).integer(4, initial).run();
-                Stmt upd(db_, "UPDATE saldos SET disponibles = disponibles - 1 "
+                Stmt upd(*this, "UPDATE saldos SET disponibles = disponibles - 1 "
                               "WHERE rfc = ? AND serie = ? AND disponibles > 0");
                 upd.text(1, rfc).text(2, serie).run();
                 if (sqlite3_changes(db_) != 1) throw Failure(kNoStamps);
             }
             if (known) {
-                Stmt upd(db_, "UPDATE timbres SET cobrado = 1 WHERE huella = ?");
+                Stmt upd(*this, "UPDATE timbres SET cobrado = 1 WHERE huella = ?");
                 upd.text(1, huella).run();
             } else {
-                Stmt ins(db_, "INSERT INTO timbres (huella, rfc, serie, timbrado, cobrado) VALUES (?, ?, ?, ?, ?)");
+                Stmt ins(*this, "INSERT INTO timbres (huella, rfc, serie, timbrado, cobrado) VALUES (?, ?, ?, ?, ?)");
                 ins.text(1, huella).text(2, rfc).text(3, serie).text(4, stamped).integer(5, charge).run();
             }
             exec("COMMIT");
@@ -265,13 +269,23 @@ private:
         return IniFile(folder_ / "navolt.ini").readInteger("Saldos", "Inicial", 100);
     }
 
+    // A statement prepared once per connection and kept, reset after each use.
+    sqlite3_stmt* prepared(const char* sql) {
+        if (auto it = prepared_.find(sql); it != prepared_.end()) return it->second;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+            throw Failure(std::string("501 - Error del registro de timbres: ") + sqlite3_errmsg(db_));
+        prepared_.emplace(sql, st);
+        return st;
+    }
+
     struct Stmt {
         sqlite3_stmt* s = nullptr;
-        Stmt(sqlite3* db, const char* sql) {
-            if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
-                throw Failure(std::string("501 - Error del registro de timbres: ") + sqlite3_errmsg(db));
+        Stmt(Ledger& ledger, const char* sql) : s(ledger.prepared(sql)) {}
+        ~Stmt() {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
         }
-        ~Stmt() { sqlite3_finalize(s); }
         Stmt& text(int i, const std::string& v) {
             sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
             return *this;
@@ -290,6 +304,7 @@ private:
 
     fs::path folder_;
     sqlite3* db_ = nullptr;
+    std::map<std::string, sqlite3_stmt*> prepared_;
 };
 
 // The ledger of a folder, kept open between calls (callers hold g_mutex):
@@ -519,16 +534,18 @@ std::string stamp(const std::string& user, const std::string& password, const st
 
     FolderLock lock(folder);
     Ledger& ledger = ledgerOf(folder);
-    auto [left, total] = ledger.balance(rfc, serie);
+    // Only a stamp that is charged looks at the balance (a test stamp never
+    // does, and reads nothing more).
+    auto noneLeft = [&] { return ledger.balance(rfc, serie).first <= 0; };
     if (auto known = ledger.given(huella)) {
         // The same sealed document again: the same stamp, charged at most once.
         if (production && !known->second) {
-            if (left <= 0) throw Failure(kNoStamps);
+            if (noneLeft()) throw Failure(kNoStamps);
             ledger.record(huella, rfc, serie, known->first, true, true);
         }
         return "101 - " + known->first;
     }
-    if (production && left <= 0) throw Failure(kNoStamps);
+    if (production && noneLeft()) throw Failure(kNoStamps);
 
     Identity id = loadIdentity(folder);
     const std::string uuid = newUuid();
