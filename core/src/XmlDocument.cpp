@@ -54,6 +54,15 @@ std::string takeString(xmlChar* s) {
     return out;
 }
 
+// An attribute's value. Most hold one text node, whose content is copied
+// once; anything else (entity references) is joined by libxml2.
+std::string attrValue(const xmlNode* owner, const xmlAttr* a) {
+    const xmlNode* t = a->children;
+    if (!t) return {};
+    if (t->type == XML_TEXT_NODE && !t->next) return std::string(view(t->content));
+    return takeString(xmlNodeListGetString(owner->doc, a->children, 1));
+}
+
 struct CtxtFree {
     void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
 };
@@ -87,8 +96,7 @@ std::optional<std::string> XmlElement::attribute(std::string_view qualifiedName)
     std::string_view local = colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
     for (xmlAttr* a = node_->properties; a; a = a->next) {
         std::string_view aPrefix = a->ns ? view(a->ns->prefix) : std::string_view();
-        if (view(a->name) == local && aPrefix == prefix)
-            return takeString(xmlNodeListGetString(node_->doc, a->children, 1));
+        if (view(a->name) == local && aPrefix == prefix) return attrValue(node_, a);
     }
     return std::nullopt;
 }
@@ -96,14 +104,21 @@ std::optional<std::string> XmlElement::attribute(std::string_view qualifiedName)
 std::vector<std::pair<std::string, std::string>> XmlElement::attributes() const {
     std::vector<std::pair<std::string, std::string>> out;
     if (!node_) return out;
+    std::size_t count = 0;
+    for (xmlNs* ns = node_->nsDef; ns; ns = ns->next) ++count;
+    for (xmlAttr* a = node_->properties; a; a = a->next) ++count;
+    out.reserve(count);
     for (xmlNs* ns = node_->nsDef; ns; ns = ns->next)
         out.emplace_back(ns->prefix ? "xmlns:" + std::string(view(ns->prefix)) : std::string("xmlns"),
                          std::string(view(ns->href)));
     for (xmlAttr* a = node_->properties; a; a = a->next) {
         std::string_view prefix = a->ns ? view(a->ns->prefix) : std::string_view();
-        std::string name = prefix.empty() ? std::string(view(a->name))
-                                          : std::string(prefix) + ':' + std::string(view(a->name));
-        out.emplace_back(std::move(name), takeString(xmlNodeListGetString(node_->doc, a->children, 1)));
+        std::string_view local = view(a->name);
+        std::string name;
+        name.reserve(prefix.size() + 1 + local.size());
+        if (!prefix.empty()) name.append(prefix).append(1, ':');
+        name.append(local);
+        out.emplace_back(std::move(name), attrValue(node_, a));
     }
     return out;
 }
@@ -151,7 +166,25 @@ XmlElement XmlElement::childNs(std::string_view name, std::string_view namespace
     return {};
 }
 
-std::string XmlElement::text() const { return node_ ? takeString(xmlNodeGetContent(node_)) : std::string(); }
+std::string XmlElement::text() const {
+    if (!node_ || !node_->children) return {};
+    // One text node, the usual case, is copied once.
+    if (node_->children->type == XML_TEXT_NODE && !node_->children->next)
+        return std::string(view(node_->children->content));
+    return takeString(xmlNodeGetContent(node_));
+}
+
+XmlElement XmlElement::firstChildElement() const {
+    xmlNode* c = node_ ? node_->children : nullptr;
+    while (c && !isElement(c)) c = c->next;
+    return XmlElement(c);
+}
+
+XmlElement XmlElement::nextSiblingElement() const {
+    xmlNode* c = node_ ? node_->next : nullptr;
+    while (c && !isElement(c)) c = c->next;
+    return XmlElement(c);
+}
 
 // --- XmlDocument ---
 
