@@ -228,8 +228,11 @@ namespace {
 
 std::string cadenaOf(const Compiled& sheet, const XmlDocument& doc) {
     std::string framed = "|" + (sheet.shipped ? detail::cadenaFields(doc.raw()) : transform(sheet, doc.raw())) + "||";
-    // What the seal signs: the text windows-1252 can carry, as UTF-8.
-    return Win1252ToUtf8(Utf8ToWin1252(framed, '?'));
+    // What the seal signs: the text windows-1252 can carry, as UTF-8. ASCII,
+    // the usual cadena, goes through unchanged.
+    for (char c : framed)
+        if (static_cast<unsigned char>(c) >= 0x80) return Win1252ToUtf8(Utf8ToWin1252(framed, '?'));
+    return framed;
 }
 
 }  // namespace

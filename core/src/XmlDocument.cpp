@@ -149,9 +149,10 @@ XmlElement XmlElement::child(std::string_view name) const {
     if (!node_) return {};
     std::string_view parentUri = uriOf(node_);
     for (xmlNode* c = node_->children; c; c = c->next) {
-        if (!isElement(c)) continue;
-        bool sameNs = parentUri.empty() || (c->ns && equalsNoCase(uriOf(c), parentUri));
-        if (sameNs && nameMatches(c, name)) return XmlElement(c);
+        // The name first: it rules out most children for less than the URI.
+        if (!isElement(c) || !nameMatches(c, name)) continue;
+        bool sameNs = parentUri.empty() || c->ns == node_->ns || (c->ns && equalsNoCase(uriOf(c), parentUri));
+        if (sameNs) return XmlElement(c);
     }
     return {};
 }
@@ -159,9 +160,9 @@ XmlElement XmlElement::child(std::string_view name) const {
 XmlElement XmlElement::childNs(std::string_view name, std::string_view namespaceUri) const {
     if (!node_) return {};
     for (xmlNode* c = node_->children; c; c = c->next) {
-        if (!isElement(c)) continue;
+        if (!isElement(c) || !nameMatches(c, name)) continue;
         bool nsOk = namespaceUri.empty() || (c->ns && equalsNoCase(uriOf(c), namespaceUri));
-        if (nsOk && nameMatches(c, name)) return XmlElement(c);
+        if (nsOk) return XmlElement(c);
     }
     return {};
 }
