@@ -226,8 +226,12 @@ std::string transform(const Compiled& sheet, xmlDoc* doc) {
 
 namespace {
 
-std::string cadenaOf(const Compiled& sheet, const XmlDocument& doc) {
-    std::string framed = "|" + (sheet.shipped ? detail::cadenaFields(doc.raw()) : transform(sheet, doc.raw())) + "||";
+// `shown`: the cadena is for showing an invoice already sealed (the page
+// prints it), where the builder may stand in for the shipped stylesheet;
+// the text a seal signs or checks always comes from running the stylesheet.
+std::string cadenaOf(const Compiled& sheet, const XmlDocument& doc, bool shown) {
+    std::string framed =
+        "|" + (shown && sheet.shipped ? detail::cadenaFields(doc.raw()) : transform(sheet, doc.raw())) + "||";
     // What the seal signs: the text windows-1252 can carry, as UTF-8. ASCII,
     // the usual cadena, goes through unchanged.
     for (char c : framed)
@@ -245,11 +249,11 @@ std::string cadenaOriginal(std::string_view xmlUtf8, const fs::path& stylesheet)
     } catch (const XmlError& e) {
         throw SignerError(e.what());
     }
-    return cadenaOf(*sheet, doc);
+    return cadenaOf(*sheet, doc, false);
 }
 
 std::string cadenaOriginal(const XmlDocument& parsed) {
-    return cadenaOf(*stylesheetFor(installedDataPath("ostring.xsl")), parsed);
+    return cadenaOf(*stylesheetFor(installedDataPath("ostring.xsl")), parsed, true);
 }
 
 std::string cadenaOriginal(std::string_view xmlUtf8) {

@@ -119,8 +119,11 @@ TEST(CadenaBuilder, GivesWhatTheShippedStylesheetGivesWhenRun) {
     writeFileAtomic(run, readFile(prog / "ostring.xsl") + "\n");
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
-        const std::string built = cadenaOriginal(c.xml);
+        XmlDocument parsed;
+        parsed.loadText(c.xml, "del comprobante");
+        const std::string built = cadenaOriginal(parsed);
         EXPECT_EQ(built, cadenaOriginal(c.xml, run));
+        EXPECT_EQ(built, cadenaOriginal(c.xml)) << "what the seal signs";
         EXPECT_TRUE(built.starts_with("|") && built.ends_with("||")) << built;
     }
 }
@@ -134,7 +137,12 @@ TEST(CadenaBuilder, KnownCadenasOfSmallDocuments) {
          "||3.2||||a b|||||||"},
         {"<cfdi:Comprobante xmlns:cfdi=\"urn:otro\" version=\"3.2\"/>", "|||"},
     };
-    for (const auto& t : table) EXPECT_EQ(cadenaOriginal(t.xml), t.cadena) << t.xml;
+    for (const auto& t : table) {
+        XmlDocument parsed;
+        parsed.loadText(t.xml, "del comprobante");
+        EXPECT_EQ(cadenaOriginal(parsed), t.cadena) << t.xml;
+        EXPECT_EQ(cadenaOriginal(t.xml), t.cadena) << t.xml;
+    }
 }
 
 }  // namespace
