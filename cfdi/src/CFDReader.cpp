@@ -1,5 +1,6 @@
 #include "cfdi/CFDReader.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -17,27 +18,49 @@ namespace {
 constexpr const char* kPathMessage =
     "Error: Los numeros no pueden ser o representar un nombre de un atributo o un nodo";
 
-// The parts of a path, each checked: a part that is a number or empty raises.
-std::vector<std::string> checkedParts(std::string_view path) {
-    int n = TCFDReader::PathPartCount(path, '|');
-    std::vector<std::string> parts;
-    parts.reserve(static_cast<std::size_t>(n));
-    for (int i = 1; i <= n; ++i) {
-        parts.push_back(TCFDReader::PathPart(path, '|', i));
-        if (TCFDReader::IsAllDigits(parts.back())) throw CFDReaderException();
+// The parts of a path, each checked: a part that is a number or empty
+// raises. Views into the path; the first kMaxParts are kept and `count` is
+// the number of parts.
+constexpr std::size_t kMaxParts = 6;
+struct Parts {
+    std::array<std::string_view, kMaxParts> part;
+    std::size_t count = 0;
+    std::string_view operator[](std::size_t i) const { return part[i]; }
+};
+
+Parts checkedParts(std::string_view path) {
+    Parts parts;
+    if (path.empty()) return parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = path.find('|', start);
+        const std::string_view p = path.substr(start, end == std::string_view::npos ? end : end - start);
+        if (TCFDReader::IsAllDigits(p)) throw CFDReaderException();
+        if (parts.count < kMaxParts) parts.part[parts.count] = p;
+        ++parts.count;
+        if (end == std::string_view::npos) break;
+        start = end + 1;
     }
     return parts;
 }
 
-// The part after a namespace prefix ("tfd:UUID" -> "UUID"); unchanged without one.
-std::string withoutPrefix(const std::string& part) { return TCFDReader::PathPart(part, ':', 2); }
+// The part after a namespace prefix ("tfd:UUID" -> "UUID", up to a second
+// colon); unchanged without one.
+std::string_view withoutPrefix(std::string_view part) {
+    const std::size_t colon = part.find(':');
+    if (colon == std::string_view::npos) return part;
+    part.remove_prefix(colon + 1);
+    return part.substr(0, part.find(':'));
+}
 
 // Walks element 1 by element lookup below the root and elements 2..count by
 // namespace lookup, in the namespace the root declares for the prefix of
 // part 2. A missing element gives a null handle.
-XmlElement walkNs(XmlElement root, const std::vector<std::string>& parts, std::size_t count) {
-    std::string prefix = parts[1].substr(0, parts[1].find(':'));
-    std::string ns = root.attr("xmlns:" + prefix);
+XmlElement walkNs(XmlElement root, const Parts& parts, std::size_t count) {
+    const std::string_view prefix = parts[1].substr(0, parts[1].find(':'));
+    std::string declaration;
+    declaration.reserve(6 + prefix.size());
+    declaration.append("xmlns:").append(prefix);
+    const std::string ns = root.attr(declaration);
     XmlElement e = root.child(parts[0]);
     for (std::size_t i = 1; e && i < count; ++i) e = e.childNs(withoutPrefix(parts[i]), ns);
     return e;
@@ -123,10 +146,12 @@ bool TCFDReader::IsAllDigits(std::string_view text) {
 
 XmlElement TCFDReader::line(XmlElement list, int i) const {
     if (!list) return {};
-    std::vector<XmlElement> lines = list.children();
-    if (i < 1 || static_cast<std::size_t>(i) > lines.size())
-        throw std::out_of_range("Índice fuera de rango (" + std::to_string(i) + ")");
-    return lines[static_cast<std::size_t>(i - 1)];
+    if (i >= 1) {
+        XmlElement e = list.firstChildElement();
+        for (int k = 1; e && k < i; ++k) e = e.nextSiblingElement();
+        if (e) return e;
+    }
+    throw std::out_of_range("Índice fuera de rango (" + std::to_string(i) + ")");
 }
 
 int TCFDReader::ConceptCount() const { return static_cast<int>(root().child("Conceptos").childCount()); }
@@ -177,8 +202,8 @@ std::string TCFDReader::RetencionLocalAttr(int i, std::string_view name) const {
 }
 
 std::string TCFDReader::ValueByPath(std::string_view path) const {
-    std::vector<std::string> parts = checkedParts(path);
-    std::size_t n = parts.size();
+    const Parts parts = checkedParts(path);
+    const std::size_t n = parts.count;
     if (n < 1 || n > 5) return {};
     XmlElement e = root();
     for (std::size_t i = 0; e && i + 1 < n; ++i) e = e.child(parts[i]);
@@ -186,8 +211,8 @@ std::string TCFDReader::ValueByPath(std::string_view path) const {
 }
 
 std::string TCFDReader::ValueByNsPath(std::string_view path) const {
-    std::vector<std::string> parts = checkedParts(path);
-    std::size_t n = parts.size();
+    const Parts parts = checkedParts(path);
+    const std::size_t n = parts.count;
     if (n < 2 || n > 5) return {};
     XmlElement e = walkNs(root(), parts, n);
     if (!e) return {};
@@ -197,8 +222,8 @@ std::string TCFDReader::ValueByNsPath(std::string_view path) const {
 }
 
 std::string TCFDReader::AttrByNsPath(std::string_view path) const {
-    std::vector<std::string> parts = checkedParts(path);
-    std::size_t n = parts.size();
+    const Parts parts = checkedParts(path);
+    const std::size_t n = parts.count;
     if (n < 3 || n > 6) return {};
     return walkNs(root(), parts, n - 1).attr(parts[n - 1]);
 }

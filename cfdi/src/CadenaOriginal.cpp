@@ -14,7 +14,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
+#include "CadenaBuilder.h"
+#include "core/FileIO.h"
 #include "core/FileStamp.h"
 #include "core/Encoding.h"
 #include "core/ProgramFolder.h"
@@ -137,6 +140,8 @@ void initOnce() {
 
 struct Compiled {
     xsltStylesheetPtr style = nullptr;
+    // The file is the shipped stylesheet: the builder writes its cadena.
+    bool shipped = false;
     ~Compiled() {
         if (style) xsltFreeStylesheet(style);
     }
@@ -146,7 +151,14 @@ std::shared_ptr<const Compiled> compile(const fs::path& path) {
     std::string errors;
     ErrorScope scope(&errors);
     xmlResetLastError();
-    xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, kStylesheetOptions);
+    // Read once: the bytes both identify the shipped stylesheet and are parsed.
+    ReadProblem why = ReadProblem::None;
+    std::optional<std::string> bytes = readRegularFile(path, kXmlSizeLimit, &why, Links::Follow);
+    if (!bytes)
+        throw SignerError("La hoja de estilo " + path.string() +
+                          " no se pudo leer: " + describeReadProblem(path, why, kXmlSizeLimit));
+    xmlDocPtr doc = xmlReadMemory(bytes->data(), static_cast<int>(bytes->size()), path.c_str(), nullptr,
+                                  kStylesheetOptions);
     if (!doc)
         throw SignerError("La hoja de estilo " + path.string() +
                           " no se pudo leer: " + describe(xmlGetLastError()));
@@ -158,6 +170,7 @@ std::shared_ptr<const Compiled> compile(const fs::path& path) {
     }
     if (compiled->style->errors != 0)
         throw SignerError("La hoja de estilo " + path.string() + " no es válida: " + firstLine(errors));
+    compiled->shipped = detail::isShippedCadenaSheet(*bytes);
     return compiled;
 }
 
@@ -213,10 +226,17 @@ std::string transform(const Compiled& sheet, xmlDoc* doc) {
 
 namespace {
 
-std::string cadenaOf(const Compiled& sheet, const XmlDocument& doc) {
-    std::string framed = "|" + transform(sheet, doc.raw()) + "||";
-    // What the seal signs: the text windows-1252 can carry, as UTF-8.
-    return Win1252ToUtf8(Utf8ToWin1252(framed, '?'));
+// `shown`: the cadena is for showing an invoice already sealed (the page
+// prints it), where the builder may stand in for the shipped stylesheet;
+// the text a seal signs or checks always comes from running the stylesheet.
+std::string cadenaOf(const Compiled& sheet, const XmlDocument& doc, bool shown) {
+    std::string framed =
+        "|" + (shown && sheet.shipped ? detail::cadenaFields(doc.raw()) : transform(sheet, doc.raw())) + "||";
+    // What the seal signs: the text windows-1252 can carry, as UTF-8. ASCII,
+    // the usual cadena, goes through unchanged.
+    for (char c : framed)
+        if (static_cast<unsigned char>(c) >= 0x80) return Win1252ToUtf8(Utf8ToWin1252(framed, '?'));
+    return framed;
 }
 
 }  // namespace
@@ -229,11 +249,11 @@ std::string cadenaOriginal(std::string_view xmlUtf8, const fs::path& stylesheet)
     } catch (const XmlError& e) {
         throw SignerError(e.what());
     }
-    return cadenaOf(*sheet, doc);
+    return cadenaOf(*sheet, doc, false);
 }
 
 std::string cadenaOriginal(const XmlDocument& parsed) {
-    return cadenaOf(*stylesheetFor(installedDataPath("ostring.xsl")), parsed);
+    return cadenaOf(*stylesheetFor(installedDataPath("ostring.xsl")), parsed, true);
 }
 
 std::string cadenaOriginal(std::string_view xmlUtf8) {

@@ -54,6 +54,15 @@ std::string takeString(xmlChar* s) {
     return out;
 }
 
+// An attribute's value. Most hold one text node, whose content is copied
+// once; anything else (entity references) is joined by libxml2.
+std::string attrValue(const xmlNode* owner, const xmlAttr* a) {
+    const xmlNode* t = a->children;
+    if (!t) return {};
+    if (t->type == XML_TEXT_NODE && !t->next) return std::string(view(t->content));
+    return takeString(xmlNodeListGetString(owner->doc, a->children, 1));
+}
+
 struct CtxtFree {
     void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
 };
@@ -87,8 +96,7 @@ std::optional<std::string> XmlElement::attribute(std::string_view qualifiedName)
     std::string_view local = colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
     for (xmlAttr* a = node_->properties; a; a = a->next) {
         std::string_view aPrefix = a->ns ? view(a->ns->prefix) : std::string_view();
-        if (view(a->name) == local && aPrefix == prefix)
-            return takeString(xmlNodeListGetString(node_->doc, a->children, 1));
+        if (view(a->name) == local && aPrefix == prefix) return attrValue(node_, a);
     }
     return std::nullopt;
 }
@@ -96,14 +104,21 @@ std::optional<std::string> XmlElement::attribute(std::string_view qualifiedName)
 std::vector<std::pair<std::string, std::string>> XmlElement::attributes() const {
     std::vector<std::pair<std::string, std::string>> out;
     if (!node_) return out;
+    std::size_t count = 0;
+    for (xmlNs* ns = node_->nsDef; ns; ns = ns->next) ++count;
+    for (xmlAttr* a = node_->properties; a; a = a->next) ++count;
+    out.reserve(count);
     for (xmlNs* ns = node_->nsDef; ns; ns = ns->next)
         out.emplace_back(ns->prefix ? "xmlns:" + std::string(view(ns->prefix)) : std::string("xmlns"),
                          std::string(view(ns->href)));
     for (xmlAttr* a = node_->properties; a; a = a->next) {
         std::string_view prefix = a->ns ? view(a->ns->prefix) : std::string_view();
-        std::string name = prefix.empty() ? std::string(view(a->name))
-                                          : std::string(prefix) + ':' + std::string(view(a->name));
-        out.emplace_back(std::move(name), takeString(xmlNodeListGetString(node_->doc, a->children, 1)));
+        std::string_view local = view(a->name);
+        std::string name;
+        name.reserve(prefix.size() + 1 + local.size());
+        if (!prefix.empty()) name.append(prefix).append(1, ':');
+        name.append(local);
+        out.emplace_back(std::move(name), attrValue(node_, a));
     }
     return out;
 }
@@ -134,9 +149,10 @@ XmlElement XmlElement::child(std::string_view name) const {
     if (!node_) return {};
     std::string_view parentUri = uriOf(node_);
     for (xmlNode* c = node_->children; c; c = c->next) {
-        if (!isElement(c)) continue;
-        bool sameNs = parentUri.empty() || (c->ns && equalsNoCase(uriOf(c), parentUri));
-        if (sameNs && nameMatches(c, name)) return XmlElement(c);
+        // The name first: it rules out most children for less than the URI.
+        if (!isElement(c) || !nameMatches(c, name)) continue;
+        bool sameNs = parentUri.empty() || c->ns == node_->ns || (c->ns && equalsNoCase(uriOf(c), parentUri));
+        if (sameNs) return XmlElement(c);
     }
     return {};
 }
@@ -144,14 +160,32 @@ XmlElement XmlElement::child(std::string_view name) const {
 XmlElement XmlElement::childNs(std::string_view name, std::string_view namespaceUri) const {
     if (!node_) return {};
     for (xmlNode* c = node_->children; c; c = c->next) {
-        if (!isElement(c)) continue;
+        if (!isElement(c) || !nameMatches(c, name)) continue;
         bool nsOk = namespaceUri.empty() || (c->ns && equalsNoCase(uriOf(c), namespaceUri));
-        if (nsOk && nameMatches(c, name)) return XmlElement(c);
+        if (nsOk) return XmlElement(c);
     }
     return {};
 }
 
-std::string XmlElement::text() const { return node_ ? takeString(xmlNodeGetContent(node_)) : std::string(); }
+std::string XmlElement::text() const {
+    if (!node_ || !node_->children) return {};
+    // One text node, the usual case, is copied once.
+    if (node_->children->type == XML_TEXT_NODE && !node_->children->next)
+        return std::string(view(node_->children->content));
+    return takeString(xmlNodeGetContent(node_));
+}
+
+XmlElement XmlElement::firstChildElement() const {
+    xmlNode* c = node_ ? node_->children : nullptr;
+    while (c && !isElement(c)) c = c->next;
+    return XmlElement(c);
+}
+
+XmlElement XmlElement::nextSiblingElement() const {
+    xmlNode* c = node_ ? node_->next : nullptr;
+    while (c && !isElement(c)) c = c->next;
+    return XmlElement(c);
+}
 
 // --- XmlDocument ---
 

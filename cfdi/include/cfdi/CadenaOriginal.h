@@ -7,7 +7,9 @@
 // Documents and stylesheets are parsed without network access, entity
 // substitution or DTD loading; the transform may not read files or the
 // network, nor write anything. The compiled stylesheet is kept process-wide
-// (thread-safe) and compiled again when its file changes.
+// (thread-safe) and compiled again when its file changes. While the file is
+// the one the installation ships, a compiled-in builder that gives the same
+// text writes the cadena in its place, several times faster.
 #include <filesystem>
 #include <string>
 #include <string_view>

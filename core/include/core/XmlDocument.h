@@ -54,6 +54,10 @@ public:
     // Element children in document order.
     std::vector<XmlElement> children() const;
     std::size_t childCount() const;
+    // The first element child and the next element sibling, for walking
+    // without building a list; null handles at the end.
+    XmlElement firstChildElement() const;
+    XmlElement nextSiblingElement() const;
     bool hasChildElements() const;
 
     // The first child in the same namespace as this element (namespace URIs

@@ -164,8 +164,9 @@ void TXMLComprobante::procesaComprobante(const fs::path& xmlPath) {
         throw RenderError(std::string("El CFDI no es un XML válido: ") + e.what());
     }
     const XmlElement root = doc.root();
-    const std::string rootKey = removeNoCase(root.name(), "cfdi:");
-    readNodos(root, rootKey);
+    std::string key = removeNoCase(root.name(), "cfdi:");
+    key.reserve(256);
+    readNodos(root, key);
     readConceptos(childNamed(root, "cfdi:Conceptos"));
 
     addElemento("Comprobante|seriefolio", getElemento("Comprobante|serie") + " " + getElemento("Comprobante|folio"));
@@ -224,13 +225,25 @@ void TXMLComprobante::procesaComprobante(const fs::path& xmlPath) {
     readAddenda(root);
 }
 
-void TXMLComprobante::readNodos(const XmlElement& node, const std::string& path) {
-    if (!node.hasChildElements()) {
-        const std::string text = node.text();
-        if (!text.empty() && !isBlank(text)) addElemento(path, text);
+// `path` is the node's key; each level appends its part and takes it off
+// again, so the walk builds no key but the ones it stores.
+void TXMLComprobante::readNodos(const XmlElement& node, std::string& path) {
+    const XmlElement first = node.firstChildElement();
+    if (!first) {
+        std::string text = node.text();
+        if (!text.empty() && !isBlank(text)) addElemento(path, std::move(text));
     }
-    for (auto& [name, value] : node.attributes()) addElemento(path + "|" + name, std::move(value));
-    for (const XmlElement& child : node.children()) readNodos(child, path + "|" + stripNodePrefixes(child.name()));
+    const size_t base = path.size();
+    for (auto& [name, value] : node.attributes()) {
+        path.append(1, '|').append(name);
+        addElemento(path, std::move(value));
+        path.resize(base);
+    }
+    for (XmlElement child = first; child; child = child.nextSiblingElement()) {
+        path.append(1, '|').append(stripNodePrefixes(child.name()));
+        readNodos(child, path);
+        path.resize(base);
+    }
 }
 
 void TXMLComprobante::readConceptos(const XmlElement& conceptos) {

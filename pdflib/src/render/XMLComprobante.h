@@ -78,7 +78,7 @@ public:
 
 private:
     void addElemento(std::string key, std::string value);
-    void readNodos(const travesa::XmlElement& node, const std::string& path);
+    void readNodos(const travesa::XmlElement& node, std::string& path);
     void readConceptos(const travesa::XmlElement& conceptos);
     void readImpuestos(const travesa::XmlElement& root);
     void readAddenda(const travesa::XmlElement& root);
