@@ -9,10 +9,14 @@
 // the bar code made in memory plus the same items (recorded once from a
 // rendering, the background already a JPEG) drawn straight through TPdfDoc.
 // Target: at most 1.3 x. No scratch file is written on the way.
+// BM_OnePageReadFloor is the same floor that also reads and parses the
+// invoice file (libxml2, nothing looked up), which no rendering can skip;
+// the README gives the page against both.
 //
 // The built-in background is turned into a JPEG once per process and a
 // customisation's once per rendering; every page and every call reuse it.
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
 
 #include <unistd.h>
 
@@ -88,6 +92,22 @@ void BM_OnePageFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OnePageFloor)->Unit(benchmark::kMillisecond);
+
+void BM_OnePageReadFloor(benchmark::State& state) {
+    const Invoice invoice(1);
+    Pages pages;
+    invoice.render(&pages);
+    const PrintCopyCfdi cfdi = PrintCopyCfdi::withConcepts(1);
+    for (auto _ : state) {
+        const std::string text = travesa::readFile(invoice.xml);
+        xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
+        if (!doc) state.SkipWithError("the invoice does not parse");
+        xmlFreeDoc(doc);
+        benchmark::DoNotOptimize(bitmapPicture(kodrixBitmap(cfdi.uuid, cfdi.rfcEmisor, cfdi.rfcReceptor, cfdi.total)));
+        TPReport::Print(pages.pages, invoice.out.string() + ".pdf");
+    }
+}
+BENCHMARK(BM_OnePageReadFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
