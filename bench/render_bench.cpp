@@ -81,32 +81,29 @@ void BM_OnePage(benchmark::State& state) {
 }
 BENCHMARK(BM_OnePage)->Unit(benchmark::kMillisecond);
 
-void BM_OnePageFloor(benchmark::State& state) {
+// `read`: the invoice file is also read and parsed, as every rendering must.
+void onePageFloor(benchmark::State& state, bool read) {
     const Invoice invoice(1);
     Pages pages;
     invoice.render(&pages);
     const PrintCopyCfdi cfdi = PrintCopyCfdi::withConcepts(1);
     for (auto _ : state) {
+        if (read) {
+            const std::string text = travesa::readFile(invoice.xml);
+            xmlDocPtr doc =
+                xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
+            if (!doc) state.SkipWithError("the invoice does not parse");
+            xmlFreeDoc(doc);
+        }
         benchmark::DoNotOptimize(bitmapPicture(kodrixBitmap(cfdi.uuid, cfdi.rfcEmisor, cfdi.rfcReceptor, cfdi.total)));
         TPReport::Print(pages.pages, invoice.out.string() + ".pdf");
     }
 }
+
+void BM_OnePageFloor(benchmark::State& state) { onePageFloor(state, false); }
 BENCHMARK(BM_OnePageFloor)->Unit(benchmark::kMillisecond);
 
-void BM_OnePageReadFloor(benchmark::State& state) {
-    const Invoice invoice(1);
-    Pages pages;
-    invoice.render(&pages);
-    const PrintCopyCfdi cfdi = PrintCopyCfdi::withConcepts(1);
-    for (auto _ : state) {
-        const std::string text = travesa::readFile(invoice.xml);
-        xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
-        if (!doc) state.SkipWithError("the invoice does not parse");
-        xmlFreeDoc(doc);
-        benchmark::DoNotOptimize(bitmapPicture(kodrixBitmap(cfdi.uuid, cfdi.rfcEmisor, cfdi.rfcReceptor, cfdi.total)));
-        TPReport::Print(pages.pages, invoice.out.string() + ".pdf");
-    }
-}
+void BM_OnePageReadFloor(benchmark::State& state) { onePageFloor(state, true); }
 BENCHMARK(BM_OnePageReadFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
