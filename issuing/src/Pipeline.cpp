@@ -158,17 +158,25 @@ std::string storedSerie(TData& data, const std::string& office, const std::strin
     return st.step() ? st.text(0) : serie;
 }
 
+// The UUIDs registered for a serie and folio.
+std::set<std::string> registeredUuids(TData& data, const std::string& serie, int64_t folio) {
+    std::set<std::string> out;
+    // By folio alone, which the register's index covers.
+    auto st = data.KORVIDB().prepare("SELECT serie, uuid FROM " + data.table("CFD_Reports").quoted() +
+                                     " WHERE folio = ?");
+    st.bind(1, std::to_string(folio));
+    while (st.step())
+        if (st.text(0) == serie) out.insert(st.text(1));
+    return out;
+}
+
 // The stamped file of a serie and folio under a final name, found through
 // the UUIDs registered for it (only those names are looked up, so the cost
 // does not grow with the folder), and its UUID.
 std::optional<std::pair<fs::path, std::string>> namedStamp(TData& data, const std::string& folder,
                                                            const std::string& serie, int64_t folio) {
-    const TableRef reports = data.table("CFD_Reports");
-    auto st = data.KORVIDB().prepare("SELECT serie, uuid FROM " + reports.quoted() + " WHERE folio = ?");
-    st.bind(1, std::to_string(folio));
-    while (st.step()) {
-        const std::string uuid = st.text(1);
-        if (st.text(0) != serie || !isValidUuid(uuid)) continue;
+    for (const std::string& uuid : registeredUuids(data, serie, folio)) {
+        if (!isValidUuid(uuid)) continue;
         const fs::path named = finalPath("xmlexped", folder, serie, folio, uuid, ".xml");
         std::error_code ec;
         if (fs::exists(named, ec)) return std::make_pair(named, uuid);
@@ -476,17 +484,6 @@ void restorePrintCopy(StampRoad road, const PendingIssue& pi, const fs::path& pr
     if (fs::exists(printCopy, ec) || fs::exists(copyFinal, ec)) return;
     fs::create_directories(printCopy.parent_path(), ec);
     writeFileAtomicNameLater(printCopy, printCopyText(stamped, pi.addenda));
-}
-
-// The UUIDs registered for a serie and folio.
-std::set<std::string> registeredUuids(TData& data, const std::string& serie, int64_t folio) {
-    std::set<std::string> out;
-    auto st = data.KORVIDB().prepare("SELECT serie, uuid FROM " + data.table("CFD_Reports").quoted() +
-                                     " WHERE folio = ?");
-    st.bind(1, std::to_string(folio));
-    while (st.step())
-        if (st.text(0) == serie) out.insert(st.text(1));
-    return out;
 }
 
 // The output a dead run owed for its named files: the PDF made where it is
