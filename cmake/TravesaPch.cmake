@@ -1,8 +1,10 @@
 # Precompiled headers, set in one place for every target of the tree: the
 # standard library for all C++ targets, GoogleTest for the test binaries and
 # the common Qt Widgets headers for the targets that use Qt. Parsing those
-# headers again in every file was most of a build's compile time; each target
-# of several C++ files now parses them once. TRAVESA_PCH=OFF builds without.
+# headers again in every file was most of a build's compile time. Targets that
+# would build the same header with compatible flags share one (REUSE_FROM):
+# each header is some 80 to 200 MB, and one per target filled small disks.
+# TRAVESA_PCH=OFF builds without.
 option(TRAVESA_PCH "Precompile the standard library, GoogleTest and Qt headers" ON)
 
 set(TRAVESA_PCH_STD
@@ -31,22 +33,17 @@ function(_travesa_targets_below dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# Whether `target` sees the headers of `wanted` (directly or through the
-# usage requirements of what it links).
-function(_travesa_sees target wanted out)
+# Every target whose headers `target` sees (itself, and through the usage
+# requirements of what it links), aliases resolved.
+function(_travesa_seen target out)
   set(seen "")
   set(queue ${target})
-  set(found FALSE)
   while(queue)
     list(POP_FRONT queue t)
     if(t IN_LIST seen OR NOT TARGET ${t})
       continue()
     endif()
     list(APPEND seen ${t})
-    if(t STREQUAL wanted)
-      set(found TRUE)
-      break()
-    endif()
     get_target_property(type ${t} TYPE)
     set(links "")
     if(t STREQUAL target AND NOT type STREQUAL "INTERFACE_LIBRARY")
@@ -68,7 +65,7 @@ function(_travesa_sees target wanted out)
       endif()
     endforeach()
   endwhile()
-  set(${out} ${found} PARENT_SCOPE)
+  set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
 function(travesa_precompile_headers)
@@ -76,7 +73,7 @@ function(travesa_precompile_headers)
     return()
   endif()
   # Aliases stand for their real targets in the link lists walked below.
-  foreach(pair "qt;Qt6::Widgets" "gtest;GTest::gtest" "gmock;GTest::gmock")
+  foreach(pair "qt;Qt6::Widgets" "qttest;Qt6::Test" "gtest;GTest::gtest" "gmock;GTest::gmock")
     list(GET pair 0 key)
     list(GET pair 1 name)
     set(real_${key} ${name})
@@ -87,37 +84,112 @@ function(travesa_precompile_headers)
       endif()
     endif()
   endforeach()
+  # First pass: each target's headers, and the key of what must match for
+  # two targets to share one precompiled header.
   _travesa_targets_below(${CMAKE_SOURCE_DIR} targets)
+  set(candidates "")
+  set(keys "")
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
       continue()
     endif()
     get_target_property(sources ${t} SOURCES)
+    set(c_sources ${sources})
+    list(FILTER c_sources INCLUDE REGEX "\\.c$")
     list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
     list(LENGTH sources count)
     if(count LESS TRAVESA_PCH_MIN_SOURCES)
       continue()
     endif()
+    _travesa_seen(${t} seen)
     set(headers ${TRAVESA_PCH_STD})
-    _travesa_sees(${t} ${real_gtest} gtest)
-    if(gtest)
+    if(real_gtest IN_LIST seen)
       list(APPEND headers ${TRAVESA_PCH_GTEST})
     endif()
-    _travesa_sees(${t} ${real_gmock} gmock)
-    if(gmock)
+    if(real_gmock IN_LIST seen)
       list(APPEND headers ${TRAVESA_PCH_GMOCK})
     endif()
-    if(TARGET Qt6::Widgets)
-      _travesa_sees(${t} ${real_qt} qt)
-      if(qt)
-        list(APPEND headers ${TRAVESA_PCH_QT})
+    if(real_qt IN_LIST seen)
+      list(APPEND headers ${TRAVESA_PCH_QT})
+    endif()
+    set(_travesa_headers_${t} ${headers})
+    list(APPEND candidates ${t})
+    # CMake cannot share a header with a target that also compiles C, and
+    # clang refuses one built under other macro definitions.
+    if(c_sources OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      continue()
+    endif()
+    # GCC refuses a header built with other -fpic/-fpie, visibility or
+    # debug settings, so those are part of the key.
+    if(type STREQUAL "EXECUTABLE")
+      set(kind pie)
+    else()
+      set(kind pic)
+    endif()
+    # GCC also wants every macro the header was built under, and Qt's
+    # modules each define one: the Qt modules seen are part of the key.
+    set(qt_modules ${seen})
+    list(FILTER qt_modules INCLUDE REGEX "^Qt6::")
+    list(SORT qt_modules)
+    # Qt's test library defines each folder's paths as macros too; nothing
+    # here looks test data up through them (QFINDTESTDATA), so they go and
+    # the test binaries of all folders share a header.
+    if(real_qttest IN_LIST seen)
+      target_compile_options(${t} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+    endif()
+    get_target_property(visibility ${t} CXX_VISIBILITY_PRESET)
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    string(MAKE_C_IDENTIFIER "${headers};${kind};${visibility};${options};${qt_modules}" key)
+    set(_travesa_key_${t} ${key})
+    list(APPEND _travesa_members_${key} ${t})
+    list(APPEND keys ${key})
+  endforeach()
+  list(REMOVE_DUPLICATES keys)
+
+  # Second pass: a group's header is built by the member with the fewest
+  # macro definitions of its own, and serves every member that defines all
+  # of those the same way (macros the header never saw do not matter).
+  foreach(key ${keys})
+    set(owner "")
+    set(fewest "")
+    foreach(t ${_travesa_members_${key}})
+      get_target_property(definitions ${t} COMPILE_DEFINITIONS)
+      if(NOT definitions)
+        set(definitions "")
       endif()
+      set(_travesa_definitions_${t} ${definitions})
+      list(LENGTH definitions n)
+      if(owner STREQUAL "" OR n LESS fewest)
+        set(owner ${t})
+        set(fewest ${n})
+      endif()
+    endforeach()
+    foreach(t ${_travesa_members_${key}})
+      if(t STREQUAL owner)
+        continue()
+      endif()
+      set(alike TRUE)
+      foreach(d ${_travesa_definitions_${owner}})
+        if(NOT d IN_LIST _travesa_definitions_${t})
+          set(alike FALSE)
+        endif()
+      endforeach()
+      if(alike)
+        set(_travesa_reuse_${t} ${owner})
+      endif()
+    endforeach()
+  endforeach()
+
+  foreach(t ${candidates})
+    if(DEFINED _travesa_reuse_${t})
+      target_precompile_headers(${t} REUSE_FROM ${_travesa_reuse_${t}})
+      continue()
     endif()
     # C++ only (a test may hold a C file); the closing bracket of a header
     # name would end the generator expression, hence $<ANGLE-R>.
     set(cxx_headers "")
-    foreach(h ${headers})
+    foreach(h ${_travesa_headers_${t}})
       string(REGEX REPLACE ">$" "$<ANGLE-R>" h "${h}")
       list(APPEND cxx_headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
     endforeach()
