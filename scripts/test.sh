@@ -27,6 +27,14 @@ working_folders() {
   fi
 }
 
+# The three build folders take about 5 GB; a full disk shows up as a compiler
+# error deep in the build, so say it first.
+free_kb="$(df -Pk . 2>/dev/null | awk 'NR == 2 { print $4 }' || true)"
+if [ -n "$free_kb" ] && [ "$free_kb" -lt $((6 * 1024 * 1024)) ]; then
+  printf 'scripts/test.sh: only %s MB free on this disk; the builds take about 5 GB.\n' \
+    "$((free_kb / 1024))" >&2
+fi
+
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD" -j"$JOBS"
 working_folders "$BUILD" note
