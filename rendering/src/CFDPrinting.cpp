@@ -134,19 +134,46 @@ std::filesystem::path ticketPortDevice(const std::string& port) {
     throw TicketError("No se conoce el puerto de la impresora de tickets: " + name);
 }
 
+std::string ticketPortReason(int err) {
+    switch (err) {
+        case ENOENT:
+            return "no existe el dispositivo ni la carpeta que lo contiene (revise que la impresora esté "
+                   "conectada y encendida)";
+        case ENOTDIR: return "una parte de la ruta no es una carpeta";
+        case EACCES:
+        case EPERM:
+            return "permiso denegado (el usuario necesita permiso de escritura en el dispositivo: el grupo lp "
+                   "para las impresoras, dialout para los puertos serie)";
+        case EISDIR: return "es una carpeta, no un dispositivo ni un archivo";
+        case EBUSY: return "el dispositivo está ocupado por otro programa";
+        case ENXIO:
+        case ENODEV:
+            return "no hay ningún dispositivo conectado en esa dirección (revise que la impresora esté "
+                   "conectada y encendida)";
+        case EROFS: return "el sistema de archivos es de solo lectura";
+        case ENOSPC: return "no queda espacio en el disco";
+        case EIO: return "error de entrada/salida con la impresora";
+        default: return "error del sistema " + std::to_string(err) + " (" + std::strerror(err) + ")";
+    }
+}
+
 // The open port: every write goes out at once, and the port is closed on
 // every path.
 struct TCFDPrinting::Output {
     int fd = -1;
     std::filesystem::path device;
+    std::string shown;  // the port as messages name it: its name and, when mapped, its device
 
     explicit Output(const std::string& port) : device(ticketPortDevice(port)) {
+        const std::string name = trim(port);
+        shown = name == device.string() ? name : name + " (" + device.string() + ")";
+        int err = 0;
         for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
             if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(100));
             fd = ::open(device.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+            err = errno;
         }
-        if (fd < 0)
-            throw TicketError("No se pudo abrir el puerto " + device.string() + ": " + std::strerror(errno));
+        if (fd < 0) throw TicketError("No se pudo abrir el puerto " + shown + ": " + ticketPortReason(err));
     }
     ~Output() {
         if (fd >= 0) ::close(fd);
@@ -156,7 +183,7 @@ struct TCFDPrinting::Output {
             const ssize_t n = ::write(fd, bytes.data(), bytes.size());
             if (n < 0) {
                 if (errno == EINTR) continue;
-                throw TicketError("Error al escribir en " + device.string() + ": " + std::strerror(errno));
+                throw TicketError("Error al escribir en " + shown + ": " + ticketPortReason(errno));
             }
             bytes.remove_prefix(static_cast<size_t>(n));
         }
@@ -166,8 +193,7 @@ struct TCFDPrinting::Output {
     void close() {
         const int f = fd;
         fd = -1;
-        if (::close(f) != 0)
-            throw TicketError("Error al cerrar " + device.string() + ": " + std::strerror(errno));
+        if (::close(f) != 0) throw TicketError("Error al cerrar " + shown + ": " + ticketPortReason(errno));
     }
 };
 

@@ -3,7 +3,14 @@
 // ticket on a recording canvas.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <optional>
 
 #include "cfdi/CFDReader.h"
 #include "core/AmountInWords.h"
@@ -194,6 +201,92 @@ TEST_F(TicketTest, PortNames) {
     ini.writeString("Ports", "CAJA", "impresora");
     EXPECT_EQ(ticketPortDevice("lpt1"), fs::path("/dev/usb/lp0"));
     EXPECT_THROW(ticketPortDevice("CAJA"), TicketError);
+}
+
+// A port that cannot be opened says why in Spanish, naming the port and the
+// device. Causes this process can make are made for real; the others (tests
+// run as root, who may write anywhere) are checked by their error number.
+TEST_F(TicketTest, PortThatCannotOpenSaysWhy) {
+    fs::create_directories(home / "carpeta");
+    writeFileAtomic(home / "archivo", "x");
+    writeFileAtomic(home / "solo-lectura", "x");
+    fs::permissions(home / "solo-lectura", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // Opening a socket file gives "no such device or address" (when the
+    // temporary folder's path is short enough for a socket).
+    std::optional<fs::path> socketPath = home / "s";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (socketPath->string().size() < sizeof addr.sun_path) {
+        std::strcpy(addr.sun_path, socketPath->c_str());
+        ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    } else {
+        socketPath.reset();
+    }
+    const bool root = ::geteuid() == 0;
+
+    const std::string noDevice =
+        "no existe el dispositivo ni la carpeta que lo contiene (revise que la impresora esté conectada y encendida)";
+    const std::string denied =
+        "permiso denegado (el usuario necesita permiso de escritura en el dispositivo: el grupo lp para las "
+        "impresoras, dialout para los puertos serie)";
+    const std::string noAddress =
+        "no hay ningún dispositivo conectado en esa dirección (revise que la impresora esté conectada y encendida)";
+    struct Case {
+        const char* what;
+        int err;
+        std::optional<fs::path> device;  // where the cause is made for real
+        std::string reason;
+    } cases[] = {
+        {"missing folder", ENOENT, home / "no/existe/lp0", noDevice},
+        {"a folder", EISDIR, home / "carpeta", "es una carpeta, no un dispositivo ni un archivo"},
+        {"a file used as a folder", ENOTDIR, home / "archivo/lp0", "una parte de la ruta no es una carpeta"},
+        {"no write permission", EACCES, root ? std::nullopt : std::optional(home / "solo-lectura"), denied},
+        {"operation not permitted", EPERM, std::nullopt, denied},
+        {"a socket", ENXIO, socketPath, noAddress},
+        {"no such device", ENODEV, std::nullopt, noAddress},
+        {"busy", EBUSY, std::nullopt, "el dispositivo está ocupado por otro programa"},
+        {"read-only", EROFS, std::nullopt, "el sistema de archivos es de solo lectura"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ticketPortReason(c.err), c.reason);
+        if (!c.device) continue;
+        TCFDPrinting t(1, c.device->string(), doc, xml, prompter);
+        try {
+            t.printTicket();
+            ADD_FAILURE() << "printed";
+        } catch (const TicketError& e) {
+            EXPECT_EQ(std::string(e.what()), "No se pudo abrir el puerto " + c.device->string() + ": " + c.reason);
+        }
+    }
+    ::close(sock);
+    // A number without a text of its own still says which error it was.
+    EXPECT_NE(ticketPortReason(EOVERFLOW).find(std::to_string(EOVERFLOW)), std::string::npos);
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+// A port name mapped in printers.ini: the message names both the port and
+// its device.
+TEST_F(TicketTest, MappedPortThatCannotOpenNamesPortAndDevice) {
+    const fs::path device = home / "usb/lp0";
+    IniFile(home / "printers.ini").writeString("Ports", "CAJA", device.string());
+    TCFDPrinting t(1, "CAJA", doc, xml, prompter);
+    try {
+        t.printTicket();
+        FAIL() << "printed";
+    } catch (const TicketError& e) {
+        EXPECT_EQ(std::string(e.what()), "No se pudo abrir el puerto CAJA (" + device.string() +
+                                             "): no existe el dispositivo ni la carpeta que lo contiene (revise "
+                                             "que la impresora esté conectada y encendida)");
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+    // Once the device is there, the same port prints.
+    fs::create_directories(device.parent_path());
+    prompter.answers = {MsgResult::No};
+    t.printTicket();
+    EXPECT_EQ(readFile(device).substr(0, 2), "\x1b@");
 }
 
 // ---- the driver ticket ----

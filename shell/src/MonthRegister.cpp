@@ -36,6 +36,18 @@ Money storedAmount(std::string_view text) {
     return Money::parse(clean).value_or(Money());
 }
 
+namespace {
+constexpr Money kNoneMark = Money::fromRaw(-10000);
+}
+
+Money noneAsZero(Money m) { return m == kNoneMark ? Money() : m; }
+
+std::string registerIva(std::string_view imp) {
+    // Only a text with a minus sign can be the mark; the rest skip the parse.
+    if (imp.find('-') != std::string_view::npos && storedAmount(imp) == kNoneMark) return "0.00";
+    return std::string(imp);
+}
+
 std::vector<RegisterRow> loadRegister(TData& data, int month, int year) {
     std::vector<RegisterRow> rows;
     const TableRef reg = data.monthTable("CFD", month, year);
@@ -45,7 +57,7 @@ std::vector<RegisterRow> loadRegister(TData& data, int month, int year) {
                              " ORDER BY serie, folio");
     while (q.step())
         rows.push_back({q.text(6), q.text(7), q.text(0), q.text(1) + "->" + q.text(2), q.text(3),
-                        storedAmount(q.text(4)).format(), storedAmount(q.text(5)).format()});
+                        storedAmount(q.text(4)).format(), storedAmount(registerIva(q.text(5))).format()});
     return rows;
 }
 

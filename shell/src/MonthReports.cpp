@@ -61,7 +61,7 @@ std::vector<MonthDoc> readMonth(TData& data, int month, int year, std::map<std::
     while (q.step()) {
         MonthDoc d;
         d.idfact = q.text(0), d.rfc = q.text(1), d.serie = q.text(2), d.folio = q.text(3), d.fecha = q.text(4);
-        d.total = q.text(5), d.imp = q.text(6), d.state = q.integer(7), d.ivaex = q.integer(8);
+        d.total = q.text(5), d.imp = registerIva(q.text(6)), d.state = q.integer(7), d.ivaex = q.integer(8);
         d.ivaret = taxOf(q, 9), d.isrret = taxOf(q, 10), d.lretna = q.text(11), d.locret = taxOf(q, 12);
         d.ltrana = q.text(13), d.loctra = taxOf(q, 14), d.pagada = q.integer(15), d.credito = q.integer(16);
         d.creditNote = notes.count({d.serie, d.folio}) > 0;
@@ -175,11 +175,8 @@ std::string csvField(const std::string& s) {
 }
 
 // A value of the export's sums: "$" and "," dropped, exactly -1 counts 0.
-Money csvValue(const std::string& text) {
-    const Money m = storedAmount(text);
-    return m == Money::fromDouble(-1) ? Money() : m;
-}
-Money csvValue(Money m) { return m == Money::fromDouble(-1) ? Money() : m; }
+Money csvValue(const std::string& text) { return noneAsZero(storedAmount(text)); }
+Money csvValue(Money m) { return noneAsZero(m); }
 
 // The original ran four passes of replacing ". " by " " over the whole text
 // after each record; a run of dots before a blank loses one dot per pass, so

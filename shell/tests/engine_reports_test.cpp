@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "core/Bitmap.h"
 #include "core/Encoding.h"
 #include "core/Format.h"
 #include "records_fixture.h"
+#include "shell/MonthRegister.h"
 #include "shell/MonthReports.h"
 #include "support/RunProgram.h"
 
@@ -148,6 +152,72 @@ TEST_F(MonthReportTest, CsvOfTheFourKindsByteExact) {
     EXPECT_EQ(readFile(home / "mes.csv"), Utf8ToWin1252(expected));
     EXPECT_EQ(prompter.messages(), std::vector<std::string>{"Archivo de exportación creado"});
     EXPECT_EQ(prompter.shown.back().caption, "Travesa Exportar a csv");
+}
+
+// An invoice without IVA is stored as imp -1 by the SQL Server road and as
+// 0.00 by the SAE road: the month's list, the PDF and the CSV read both as
+// 0.00, and the month's IVA and transferred totals are the sum of the rows.
+TEST_F(MonthReportTest, InvoiceWithoutIvaReadsZeroOnBothRoads) {
+    struct Case {
+        const char* what;
+        IssuedRow row;
+        const char* csvIva;        // the IVA field of its CSV line
+        const char* csvTraslados;  // its transferred field
+    } cases[] = {
+        {"ordinary", {.serie = "A", .folio = 1}, "160.00", "160"},
+        {"SQL Server road, 0 %", {.serie = "A", .folio = 2, .total = "500.00", .imp = "-1.00", .ivaType = "0"},
+         "0.00", "0"},
+        {"SAE road, 0 %", {.serie = "A", .folio = 3, .total = "300.00", .imp = "0.00", .ivaType = "0"}, "0.00", "0"},
+        {"SQL Server road, 0 %, stored without decimals",
+         {.serie = "A", .folio = 4, .total = "200.00", .imp = "-1", .ivaType = "0"}, "0.00", "0"},
+        {"SQL Server road, 0 % credit note",
+         {.serie = "A", .folio = 5, .total = "100.00", .imp = "-1.00", .creditNote = true, .ivaType = "0"}, "0.00",
+         "-0"},
+        {"SQL Server road, 0 % in dollars",
+         {.serie = "A", .folio = 6, .total = "100.00", .imp = "-1.00", .lretna = "13.5", .ltrana = "USD",
+          .ivaType = "0"},
+         "0.00", "0"},
+        {"SQL Server road, 0 %, cancelled",
+         {.serie = "A", .folio = 7, .total = "50.00", .imp = "-1.00", .state = 0, .ivaType = "0"}, "0.00", "0"},
+    };
+    for (const Case& c : cases) addDoc(c.row);
+
+    const auto rows = loadRegister(*data, month, year);
+    ASSERT_EQ(rows.size(), std::size(cases));
+    const std::string csv = monthCsvText(*data, month, year);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(rows[i].imp, i == 0 ? "160.00" : "0.00");
+        // The first CSV line of the document: its IVA (9th) and transferred (12th) fields.
+        const std::string start = "\r\nXAXX010101000,,A," + std::to_string(c.row.folio) + ",";
+        const size_t at = csv.find(start);
+        ASSERT_NE(at, std::string::npos);
+        std::vector<std::string> fields;
+        std::string field;
+        for (size_t k = at + 2; k < csv.size() && csv[k] != '\r'; ++k) {
+            if (csv[k] == ',') fields.push_back(field), field.clear();
+            else field += csv[k];
+        }
+        fields.push_back(field);
+        ASSERT_EQ(fields.size(), 16u);
+        EXPECT_EQ(fields[8], c.csvIva);
+        EXPECT_EQ(fields[11], c.csvTraslados);
+    }
+
+    ASSERT_TRUE(run());
+    const std::string t = text();
+    EXPECT_FALSE(has(t, "-1.00"));
+    EXPECT_FALSE(has(t, "-13.50"));
+    EXPECT_TRUE(has(t, "$ 0.00"));
+    const size_t at = t.find("TOTAL:");
+    ASSERT_NE(at, std::string::npos);
+    const std::string totals = t.substr(at, t.find('\n', at) - at);
+    // 1160 + 500 + 300 + 200 - 100 + 100 x 13.5; the cancelled one left out.
+    EXPECT_TRUE(has(totals, "$ 3,410.00")) << totals;
+    EXPECT_TRUE(has(totals, "$ 160.00")) << totals;  // IVA: the ordinary invoice's alone
+    EXPECT_TRUE(has(totals, "$160.00")) << totals;   // transferred likewise
+    EXPECT_TRUE(has(totals, "$0.00")) << totals;     // nothing withheld
 }
 
 TEST_F(MonthReportTest, EmptyMonthCsvIsTheHeaderAlone) {

@@ -81,7 +81,7 @@ protected:
         const double rate = d.lretna.empty() ? 1.0 : std::stod(d.lretna);
         Row rep{{"sucname", d.office}, {"idfact", d.idfact}, {"folio", std::to_string(d.folio)},
                 {"fecha", d.fecha}, {"rfc_fac", d.rfc}, {"total", std::stod(d.total)},
-                {"imp", std::stod(d.imp)}, {"state", d.state}, {"ivaex", d.ivaex},
+                {"imp", reportIva(d.imp)}, {"state", d.state}, {"ivaex", d.ivaex},
                 {"tipo", d.tipo}, {"femision", d.fecha}, {"nc", int64_t{d.creditNote}},
                 {"tcambio", rate}, {"moneda", d.ltrana.empty() ? "MXN" : d.ltrana},
                 {"dia", int64_t{15}}, {"mes", int64_t{m}}, {"ano", int64_t{y}},
@@ -97,6 +97,13 @@ protected:
         if (!d.ivaType.empty())
             insertRow(db(), *data->IVAComprobante.def, data->IVAComprobante.name,
                   {{"idfac", d.idfact}, {"UUID", d.uuid.empty() ? "-" : d.uuid}, {"tipoIVA", d.ivaType}});
+    }
+
+    // The report table holds the IVA sum itself; only the register marks an
+    // invoice without IVA as -1 (the SQL Server road).
+    static double reportIva(const std::string& imp) {
+        const double v = std::stod(imp);
+        return v == -1 ? 0 : v;
     }
 
     void addClient(const std::string& rfc, const std::string& razon) {

@@ -51,6 +51,10 @@ public:
 // Throws TicketError for a name that maps to nothing.
 std::filesystem::path ticketPortDevice(const std::string& port);
 
+// Why a ticket port could not be opened or written, in the person's words,
+// for a system error number; rare numbers keep the system's own text.
+std::string ticketPortReason(int err);
+
 class TCFDPrinting {
 public:
     // mode 0: the driver ticket; any other: ESC/POS to `port`. Reads the

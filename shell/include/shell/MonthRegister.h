@@ -18,6 +18,16 @@ namespace travesa::shell {
 // it is no number.
 Money storedAmount(std::string_view text);
 
+// An amount of the register where exactly -1 marks "none": the IVA of an
+// invoice whose IVA sums to 0 as the SQL Server road stores it (the SAE road
+// stores 0.00 for the same sale), and the withheld and local taxes. The mark
+// reads as 0.
+Money noneAsZero(Money m);
+
+// The register's IVA text as every reader shows and sums it: the stored text,
+// or "0.00" for the -1 mark, so both roads' rows read the same.
+std::string registerIva(std::string_view imp);
+
 // One grid row, as text.
 struct RegisterRow {
     std::string state, idfact, rfc, serieFolio, fecha, total, imp;
