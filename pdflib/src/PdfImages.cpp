@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <jpeglib.h>
 
@@ -83,7 +84,11 @@ TJpegImage TJpegImage::FromBytes(std::string data) {
 }
 
 TJpegImage TJpegImage::LoadFromFile(const std::filesystem::path& path) {
-    return FromBytes(travesa::readFile(path));
+    travesa::ReadProblem why = travesa::ReadProblem::None;
+    std::optional<std::string> bytes =
+        travesa::readRegularFile(path, travesa::kPictureSizeLimit, &why, travesa::Links::Follow);
+    if (!bytes) throw travesa::FileError(travesa::describeReadProblem(path, why, travesa::kPictureSizeLimit));
+    return FromBytes(std::move(*bytes));
 }
 
 // ---- creators ----

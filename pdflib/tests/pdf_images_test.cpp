@@ -4,6 +4,7 @@
 #include "PdfTestSupport.h"
 #include "core/FileIO.h"
 #include "pdflib/PdfImages.h"
+#include "support/HostileFiles.h"
 #include "support/TempProgramFolder.h"
 
 using namespace vistrel;
@@ -106,4 +107,15 @@ TEST(PdfImages, WrongPicturesAndNamesAreRefused) {
     travesa::writeFileAtomic(dir / "logo.jpg", vistrel::test::makeJpeg(5, 6, 3));
     EXPECT_EQ(TJpegImage::LoadFromFile(dir / "logo.jpg").Height(), 6);
     EXPECT_THROW(TJpegImage::LoadFromFile(dir / "none.jpg"), travesa::FileError);
+    int n = 0;
+    for (const auto& h : travesa::test::hostileFiles(vistrel::test::makeJpeg(5, 6, 3), travesa::kPictureSizeLimit)) {
+        const auto path = dir / ("hostil-" + std::to_string(++n) + ".jpg");
+        h.lay(path);
+        try {
+            TJpegImage::LoadFromFile(path);
+            ADD_FAILURE() << h.name;
+        } catch (const travesa::FileError& e) {
+            EXPECT_NE(std::string(e.what()).find(h.said), std::string::npos) << h.name << ": " << e.what();
+        }
+    }
 }

@@ -2,6 +2,7 @@
 // folder, the library and the QR writer in its Lib/, outside checks of the PDF.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iterator>
 #include <map>
 #include <set>
@@ -12,6 +13,7 @@
 #include "cfdi/QrText.h"
 #include "core/FileIO.h"
 #include "render/XmlFormato.h"
+#include "support/HostileFiles.h"
 #include "support/PrintCopyCfdi.h"
 #include "support/RunProgram.h"
 #include "support/TempProgramFolder.h"
@@ -222,4 +224,48 @@ TEST_F(VistrelLibrary, LogoOfTheCompanyFromTheProgramFolder) {
     const fs::path other = work / "otro.pdf";
     ASSERT_EQ(render(program.path().string(), xml.string(), other.string(), "", "ZZZ010101ZZZ").exitCode, 0);
     EXPECT_EQ(pdfImages(other).find("  60    40 "), std::string::npos) << "another company has no logo";
+}
+
+// A logo or a page background is read like every file of the program
+// folder: what is no picture file in its place fails the call with a message
+// naming it, at once, and leaves the earlier PDF and the folder as they were.
+TEST_F(VistrelLibrary, WhatStandsInPlaceOfAPictureFailsTheCallWithItsName) {
+    const auto hostile = travesa::test::hostileFiles(vistrel::test::makePng(8, 8), travesa::kPictureSizeLimit);
+    const struct {
+        const char* slot;
+        fs::path picture;
+        const char* personalizacion;
+    } slots[] = {
+        {"company logo", program / "Logo" / "AAA010101AAA" / "logo.png", ""},
+        {"customisation's background", program / "Personalizaciones" / "T" / "T.png", "T"},
+    };
+    addCustomisation("T", std::string(vistrel::builtInTemplate()), nullptr);
+    fs::create_directories(program / "Logo" / "AAA010101AAA");
+    const fs::path xml = writeXml(PrintCopyCfdi().toXml());
+    const fs::path pdf = work / "anterior.pdf";
+    travesa::writeFileAtomic(pdf, "%PDF-1.2 anterior");
+    for (const auto& s : slots)
+        for (const auto& h : hostile) {
+            SCOPED_TRACE(std::string(s.slot) + ": " + h.name);
+            h.lay(s.picture);
+            const auto before = snapshot();
+            // The limit only catches a hang: the call answers at once.
+            const auto r = travesa::test::runProgramWatched(
+                {host.string(), program.path().string() + "/", xml.string(), pdf.string(), s.personalizacion,
+                 "AAA010101AAA"},
+                h.said, std::chrono::seconds(60));
+            EXPECT_TRUE(r.seen) << r.err;
+            if (r.ended) EXPECT_EQ(r.exitCode, 2) << r.err;
+            EXPECT_NE(r.err.find(s.picture.string()), std::string::npos) << r.err;
+            EXPECT_EQ(travesa::readFile(pdf), "%PDF-1.2 anterior");
+            EXPECT_EQ(snapshot(), before);
+            fs::remove(s.picture);
+        }
+    // With the picture gone, the call renders as before: no logo, the
+    // built-in background.
+    for (const auto& s : slots) {
+        const auto r = render(program.path().string() + "/", xml.string(), pdf.string(), s.personalizacion);
+        EXPECT_EQ(r.exitCode, 0) << s.slot << ": " << r.err;
+        EXPECT_NE(pdfImages(pdf).find("1251  1678"), std::string::npos) << s.slot;
+    }
 }

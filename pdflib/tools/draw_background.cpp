@@ -114,9 +114,11 @@ void drawPage(TPdfCanvas& canvas) {
     p.box(8, 150, 418, 26, "IMPORTE CON LETRA");
     p.frame(428, 203, 171, 62);
     p.box(428, 138, 171, 34, "TOTAL");
-    // Bar code and seals.
+    // Bar code and seals. The seal box holds three labels and 3 + 3 + 4
+    // lines at 6 points (the seals of 2048-bit keys and the stamp's cadena)
+    // and stays under the donation legend's second line.
     p.frame(8, 110, 114, 109);
-    p.frame(124, 70, 475, 69);
+    p.frame(124, 83.5f, 475, 82.5f);
 }
 
 bool writeRgba(const fs::path& out, const std::vector<uint8_t>& rgb) {

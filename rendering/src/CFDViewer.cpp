@@ -354,8 +354,17 @@ class Pictures {
     static constexpr size_t kKeptPictureBytes = size_t{8} << 20;
 
 public:
+    // Null when the file is missing; RenderError naming it when what stands
+    // there is no regular file of a picture's size (a pipe, a device, a
+    // folder, an oversize file): read like every file of the program folder.
     static std::shared_ptr<const Bitmap> get(const fs::path& path) {
-        std::string bytes = readFile(path);
+        ReadProblem why = ReadProblem::None;
+        std::optional<std::string> read = readRegularFile(path, kPictureSizeLimit, &why, Links::Follow);
+        if (!read) {
+            if (why == ReadProblem::Missing) return nullptr;
+            throw RenderError("No se pudo leer la imagen: " + describeReadProblem(path, why, kPictureSizeLimit));
+        }
+        std::string bytes = std::move(*read);
         static std::mutex mutex;
         static std::map<fs::path, std::pair<std::string, std::shared_ptr<const Bitmap>>> decoded;
         std::lock_guard lock(mutex);
@@ -374,8 +383,7 @@ public:
 const Bitmap* picture(std::shared_ptr<const Bitmap>& slot, bool& read, const fs::path& path) {
     if (!read) {
         read = true;
-        std::error_code ec;
-        if (!path.empty() && fs::is_regular_file(path, ec)) slot = Pictures::get(path);
+        if (!path.empty()) slot = Pictures::get(path);
     }
     return slot.get();
 }

@@ -84,6 +84,9 @@ inline constexpr size_t kNoSizeLimit = static_cast<size_t>(-1);
 // megabytes; a far larger one would take minutes and gigabytes to render).
 inline constexpr size_t kIniSizeLimit = size_t{4} << 20;
 inline constexpr size_t kXmlSizeLimit = size_t{32} << 20;
+// One picture: a logo, a page background, a bar code bitmap (a full-page
+// 24-bit bitmap at 300 dpi is about 25 MB).
+inline constexpr size_t kPictureSizeLimit = size_t{32} << 20;
 
 enum class Links { Refuse, Follow };
 

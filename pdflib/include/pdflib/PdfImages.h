@@ -47,7 +47,8 @@ class TJpegImage final : public TGraphic {
 public:
     // Throws EPdfInvalidImageFormat when the data are not a readable JPEG.
     static TJpegImage FromBytes(std::string data);
-    // Also throws travesa::FileError when the file cannot be read.
+    // Also throws travesa::FileError when the file is not a regular file of
+    // a picture's size (at most travesa::kPictureSizeLimit) or cannot be read.
     static TJpegImage LoadFromFile(const std::filesystem::path& path);
     int Width() const override { return FWidth; }
     int Height() const override { return FHeight; }

@@ -245,7 +245,9 @@ void TCFDViewer::buildPdf() {
         const fs::path folder = FExe / "Personalizaciones" / nombrePersonalizacion;
         if (fs::is_regular_file(folder / (nombrePersonalizacion + ".xml"), ec))
             custom = folder / (nombrePersonalizacion + ".xml");
-        if (fs::is_regular_file(folder / (nombrePersonalizacion + ".png"), ec))
+        // Whatever stands there is read as the background: a pipe or a
+        // device in its place is refused with its name, not passed over.
+        if (fs::exists(folder / (nombrePersonalizacion + ".png"), ec))
             FBackground = folder / (nombrePersonalizacion + ".png");
     }
     FFormato.readXmlFormatoImpresion(custom);

@@ -1,8 +1,9 @@
 #include "render/PdfPages.h"
 
 #include <mutex>
+#include <optional>
 
-#include "core/FileIO.h"
+#include "render/Pictures.h"
 #include "render/RenderError.h"
 #include "render/TextMeasure.h"
 #include "render/Utils.h"
@@ -51,23 +52,18 @@ std::shared_ptr<const Picture> TPDF::picture(const fs::path& path) {
 
 void TPDF::CargaFondo(const fs::path& imgPath) {
     std::shared_ptr<const Picture> background;
-    if (imgPath.empty()) {
-        background = builtInBackgroundPicture();
-    } else {
+    if (!imgPath.empty()) {
         auto it = FPictures.find(imgPath);
         if (it == FPictures.end()) {
-            std::string bytes;
-            try {
-                bytes = travesa::readFile(imgPath);
-            } catch (const std::exception& e) {
-                throw RenderError("No se pudo leer el fondo " + imgPath.string() + ": " + e.what());
-            }
-            it = FPictures.emplace(imgPath, pngAsJpegPicture(bytes)).first;
+            // Gone since it was chosen: the built-in one, as for no picture.
+            const std::optional<std::string> bytes = readPictureFile(imgPath);
+            it = FPictures.emplace(imgPath, bytes ? pngAsJpegPicture(*bytes) : nullptr).first;
         }
         background = it->second;
     }
-    PictureItem item{background, imgPath.empty() ? std::string("FACT") : imgPath.string(), 0, 7, kPageWidth,
-                     kPageHeight};
+    const bool builtIn = !background;
+    if (builtIn) background = builtInBackgroundPicture();
+    PictureItem item{background, builtIn ? std::string("FACT") : imgPath.string(), 0, 7, kPageWidth, kPageHeight};
     current().items.emplace_back(std::move(item));
 }
 
@@ -152,10 +148,8 @@ void TPDF::ImprimeDesglose(const TStringList<TXMLElementoDesglose>& desglose, co
 
 void TPDF::ImprimeImagen(const TImagen& imagen) {
     if (imagen.id.empty()) return;
-    const fs::path path = imagen.id;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return;
-    if (auto loaded = picture(path)) place(std::move(loaded), imagen.id, imagen, 0);
+    // A missing file prints nothing; one that is there must be a picture.
+    if (auto loaded = picture(imagen.id)) place(std::move(loaded), imagen.id, imagen, 0);
 }
 
 void TPDF::ImprimeKodrix(const TImagen& imagen) {

@@ -164,15 +164,21 @@ std::shared_ptr<const Picture> bitmapPicture(const travesa::Bitmap& rgb) {
     return picture;
 }
 
+std::optional<std::string> readPictureFile(const fs::path& path) {
+    travesa::ReadProblem why = travesa::ReadProblem::None;
+    std::optional<std::string> bytes =
+        travesa::readRegularFile(path, travesa::kPictureSizeLimit, &why, travesa::Links::Follow);
+    if (bytes || why == travesa::ReadProblem::Missing) return bytes;
+    throw RenderError("No se pudo leer la imagen: " +
+                      travesa::describeReadProblem(path, why, travesa::kPictureSizeLimit));
+}
+
 std::shared_ptr<const Picture> loadPicture(const fs::path& path) {
     const PictureKind kind = pictureKind(path);
     if (kind == PictureKind::Unknown) return nullptr;
-    std::string bytes;
-    try {
-        bytes = travesa::readFile(path);
-    } catch (const travesa::FileError& e) {
-        throw RenderError("No se pudo leer la imagen " + path.string() + ": " + e.what());
-    }
+    std::optional<std::string> read = readPictureFile(path);
+    if (!read) return nullptr;
+    std::string bytes = std::move(*read);
     try {
         switch (kind) {
             case PictureKind::Png: return bitmapPicture(decodePng(bytes));

@@ -33,8 +33,15 @@ travesa::Bitmap decodeGif(std::string_view bytes);
 // A baseline JPEG of the pixels.
 std::string encodeJpeg(const travesa::Bitmap& image, int quality);
 
-// The picture for the page: null for an unknown extension; RenderError when
-// the file exists but cannot be read or decoded.
+// The bytes of a picture file, read as every file of the program folder is:
+// a regular file (a link may name one) of at most kPictureSizeLimit bytes,
+// never waiting on a pipe. nullopt when nothing is there; RenderError
+// naming the file when something else is (a pipe, a device, a folder, an
+// oversize or unreadable file).
+std::optional<std::string> readPictureFile(const std::filesystem::path& path);
+
+// The picture for the page: null for an unknown extension or a missing
+// file; RenderError when the file is there but cannot be read or decoded.
 std::shared_ptr<const Picture> loadPicture(const std::filesystem::path& path);
 // Pixels as a picture of their own (the bar code made in memory).
 std::shared_ptr<const Picture> bitmapPicture(const travesa::Bitmap& rgb);
