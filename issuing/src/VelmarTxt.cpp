@@ -280,13 +280,11 @@ bool EmisorTxtSae::emite(const fs::path&, const std::string& nombre, const std::
                                                     : ultimo_.failure);
         const std::string serieFolio = ultimo_.serie + std::to_string(ultimo_.folio);
         if (ultimo_.registered && alertaGeneracion)
-            logPrograma(lineaFacturaGenerada(serieFolio, ultimo_.uuid, trim(reg.idVenta), nombre), clock_);
+            logPrograma(lineaFactura("generada", serieFolio, ultimo_.uuid, trim(reg.idVenta), nombre), clock_);
         const bool impresa = ultimo_.registered && notas.size() == antes &&
                              (readTicketSettings().always || !ultimo_.pdfPath.empty());
         if (impresa && alertaImpresion)
-            logPrograma("Factura nueva impresa: " + serieFolio + " (UUID " + ultimo_.uuid + ") de la venta " +
-                            trim(reg.idVenta) + ", archivo " + nombre,
-                        clock_);
+            logPrograma(lineaFactura("impresa", serieFolio, ultimo_.uuid, trim(reg.idVenta), nombre), clock_);
     } catch (const std::exception& e) {
         notas.push_back(e.what());
     }
@@ -295,9 +293,9 @@ bool EmisorTxtSae::emite(const fs::path&, const std::string& nombre, const std::
 
 // ---- the cycle ----
 
-std::string lineaFacturaGenerada(const std::string& serieFolio, const std::string& uuid, const std::string& idVenta,
-                                 const std::string& nombre) {
-    return "Factura nueva generada: " + serieFolio + " (UUID " + uuid + ") de la venta " + idVenta + ", archivo " +
+std::string lineaFactura(const char* que, const std::string& serieFolio, const std::string& uuid,
+                         const std::string& idVenta, const std::string& nombre) {
+    return std::string("Factura nueva ") + que + ": " + serieFolio + " (UUID " + uuid + ") de la venta " + idVenta + ", archivo " +
            nombre;
 }
 
@@ -479,7 +477,7 @@ void VelmarTxt::anotaGenerada(const std::string& nombre) {
                                       " WHERE tip_doc = ? AND clv_doc = ? ORDER BY rowid DESC LIMIT 1");
     st.bind(1, letraDocumento(lectura.registro->categoria)).bind(2, idVenta);
     if (!st.step()) return;
-    const std::string linea = lineaFacturaGenerada(st.text(0) + st.text(1), st.text(2), idVenta, nombre);
+    const std::string linea = lineaFactura("generada", st.text(0) + st.text(1), st.text(2), idVenta, nombre);
     if (!logContiene(linea)) logPrograma(linea, clock_);
 }
 

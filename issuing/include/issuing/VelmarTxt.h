@@ -202,8 +202,9 @@ private:
 // an issue has not filed yet, in a table of an older program).
 void ensureFacturaa(TData& data);
 
-// The line of the program's log for an invoice a dropped file issued.
-std::string lineaFacturaGenerada(const std::string& serieFolio, const std::string& uuid, const std::string& idVenta,
-                                 const std::string& nombre);
+// The line of the program's log for an invoice a dropped file issued
+// ("generada") or printed ("impresa").
+std::string lineaFactura(const char* que, const std::string& serieFolio, const std::string& uuid,
+                         const std::string& idVenta, const std::string& nombre);
 
 }  // namespace travesa
