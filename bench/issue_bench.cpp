@@ -8,7 +8,9 @@
 // service's check of the seal and its own signature, one durable SQLite
 // transaction (WAL, synchronous=FULL) with the registration's rows, and the
 // stamped file and the PDF written through a synced temporary file and a
-// rename. Targets: road <= 2 x floor; road at 100,000 / road at 0 <= 1.1.
+// rename. Targets: road <= 2 x floor; road at 100,000 / road at 0 <= 1.1
+// (each size is measured after the company's opening, which reads its
+// stamped files once).
 // BM_FolioAndRegister/<rows>: nextFolio plus one registration with <rows>
 // folio log rows and a tenth of them in the register; 100,000 should cost at
 // most twice 100.
@@ -193,6 +195,10 @@ void BM_IssueRoad(benchmark::State& state) {
     const IssueRequest request = velmarIssueRequest(*w.sale, "");
     warmUp(w, s, request);
     growHistory(w, state.range(0));
+    // The company opened with that history: its stamped files are read once
+    // there, never by an issue.
+    RecoveryServices opening{s.stamping, s.barcode, s.prompter};
+    finishPendingIssues(*w.data, opening);
     for (auto _ : state) {
         IssueResult r = issueInvoice(*w.data, request, s);
         if (!r.registered || !r.named) state.SkipWithError(r.failure.c_str());

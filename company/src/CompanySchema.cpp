@@ -284,6 +284,8 @@ const TableDef kPendientesTable{"ctrPendientes", "ctr_pendientes", TS::Company, 
 constexpr FieldDef kFacturaa[] = {
     {"empresa", FT::String, 20, R},
     {"idventa", FT::String, 50, R},
+    // The dropped file that issued the sale, until the cycle has filed it.
+    {"archivo", FT::String, 4096, O},
 };
 const TableDef kFacturaaTable{"Facturaa", "Facturaa", TS::Shared, kFacturaa};
 

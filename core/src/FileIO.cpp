@@ -229,6 +229,34 @@ fs::path moveFileNewName(const fs::path& from, const fs::path& folder, const std
     throw FileError(describe("Cannot write", folder / name, EEXIST));
 }
 
+fs::path moveEntryNewName(const fs::path& from, const fs::path& folder, const std::string& name) {
+    for (int n = 1; n <= 100000; ++n) {
+        const fs::path target = newNameCandidate(folder, name, n);
+        int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // No no-replace rename here: a second name that cannot replace
+            // anything, then the first one goes.
+            rc = ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), 0);
+            if (rc == 0 && ::unlink(from.c_str()) != 0 && errno != ENOENT)
+                throw FileError(describe("Cannot remove", from, errno));
+        }
+        if (rc == 0) {
+            syncFolder(target);
+            syncFolder(from);
+            return target;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EXDEV) throw FileError(describe("Cannot move", from, errno));
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(target, ec))) continue;
+        if (!copyRegularFileExclusive(from, target)) throw FileError(describe("Cannot move", from, EXDEV));
+        if (::unlink(from.c_str()) != 0 && errno != ENOENT) throw FileError(describe("Cannot remove", from, errno));
+        syncFolder(from);
+        return target;
+    }
+    throw FileError(describe("Cannot write", folder / name, EEXIST));
+}
+
 std::optional<fs::path> filedCopyOf(const fs::path& folder, const std::string& name, std::string_view data) {
     for (int n = 1; n <= 100000; ++n) {
         const fs::path candidate = newNameCandidate(folder, name, n);
@@ -319,7 +347,9 @@ std::string describeReadProblem(const fs::path& path, ReadProblem why, size_t ma
         case ReadProblem::NotAFile: return name + " no es un archivo normal (es una carpeta, un dispositivo o una tubería).";
         case ReadProblem::TooLarge:
             return name + " es demasiado grande" +
-                   (maxBytes == kNoSizeLimit ? std::string() : " (más de " + std::to_string(maxBytes >> 20) + " MB)") +
+                   (maxBytes == kNoSizeLimit ? std::string()
+                    : maxBytes >= (size_t{1} << 20) ? " (más de " + std::to_string(maxBytes >> 20) + " MB)"
+                                                    : " (más de " + std::to_string(maxBytes >> 10) + " KB)") +
                    ".";
         case ReadProblem::Unreadable: break;
     }

@@ -443,8 +443,7 @@ void TFacturacionKORVI::BitBtn1Click() {
     dialog->setDatos(d);
     muestraVenta();
     // Neither lines nor a header: an empty form alone would not tell.
-    if (r.estado != FacturacionSae::Carga::Error && data_.ODBC_DETALLE.rowCount() == 0 &&
-        sae_->filasEncabezado == 0) {
+    if (r.estado != FacturacionSae::Carga::Error && sae_->documentoNoExiste()) {
         prompter_.message(TituloSistema, ventaSaeNoExisteText(sae_->tipoDocumento, sae_->idVenta),
                           MsgIcon::Warning);
         return;

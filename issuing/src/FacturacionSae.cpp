@@ -323,6 +323,10 @@ std::string ventaSaeNoExisteText(const std::string& tipo, const std::string& id)
     return "No existe en SAE el documento " + id + (tipo == "D" ? " (nota de crédito)." : " (factura).");
 }
 
+bool FacturacionSae::documentoNoExiste() const {
+    return data_.ODBC_DETALLE.rowCount() == 0 && filasEncabezado == 0;
+}
+
 bool FacturacionSae::conexionSae() {
     if (trim(carpetaSae).empty()) {
         prompter_.message(TituloSistema, kMsgSinConexionErp, MsgIcon::Warning);

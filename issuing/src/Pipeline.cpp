@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <limits>
+#include <unordered_map>
 
 #include "cfdi/Signer.h"
 #include "company/Data.h"
@@ -20,6 +21,7 @@
 #include "core/FileIO.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
+#include "core/XmlDocument.h"
 #include "vistrel.h"
 
 namespace fs = std::filesystem;
@@ -184,13 +186,112 @@ std::optional<std::pair<fs::path, std::string>> namedStamp(TData& data, const st
     return std::nullopt;
 }
 
-// A stamped document for that serie and folio already on disk, under its
-// first name or a final one.
+// ---- the stamped files of the company's folders ----
+// The serie and folio text of every stamped file under xmlexped/<owner>/,
+// read once (when the company is opened, or when the first issue needs it)
+// and kept up to date as the pipeline names each stamped file. Only this
+// program writes there while it holds the program folder's lock, so the
+// index stays true for the run; what a restore put back is read at the next
+// opening. Issuing never lists the folder again, however many invoices it
+// holds.
+class StampedFiles {
+public:
+    void read(const fs::path& folder) {
+        byName_.clear();
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec), end;
+        for (; !ec && it != end; it.increment(ec)) add(it->path().filename().string());
+    }
+    // A name "<serie><folio>-<UUID>.xml", or "<UUID>-<serie><folio>.xml" as
+    // an earlier program named them; anything else is not a stamped file.
+    void add(const std::string& file) {
+        constexpr size_t kUuid = 36, kExt = 4;
+        if (file.size() < kUuid + kExt + 2 || !iequals(std::string_view(file).substr(file.size() - kExt), ".xml"))
+            return;
+        const std::string_view stem = std::string_view(file).substr(0, file.size() - kExt);
+        const size_t dash = stem.size() - kUuid - 1;
+        if (stem[dash] == '-' && isValidUuid(stem.substr(dash + 1))) byName_[std::string(stem.substr(0, dash))].push_back(file);
+        if (stem[kUuid] == '-' && isValidUuid(stem.substr(0, kUuid))) byName_[std::string(stem.substr(kUuid + 1))].push_back(file);
+    }
+    const std::vector<std::string>* named(const std::string& serieFolio) const {
+        const auto it = byName_.find(serieFolio);
+        return it == byName_.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::vector<std::string>> byName_;
+};
+
+// By folder. Runs never overlap (RunGuard), and only runs and the recovery
+// touch these.
+std::map<fs::path, StampedFiles>& stampedIndexes() {
+    static std::map<fs::path, StampedFiles> indexes;
+    return indexes;
+}
+
+StampedFiles& stampedFiles(const fs::path& folder) {
+    auto [it, fresh] = stampedIndexes().try_emplace(folder);
+    if (fresh) it->second.read(folder);
+    return it->second;
+}
+
+// A stamped file just given its final name.
+void noteStamped(const fs::path& file) {
+    const auto it = stampedIndexes().find(file.parent_path());
+    if (it != stampedIndexes().end()) it->second.add(file.filename().string());
+}
+
+// The company's stamp folders: the issuer RFC's (SQL Server road) and the
+// key's (SAE road) when it differs. A folio is one for both roads.
+std::vector<fs::path> stampFolders(TData& data) {
+    std::vector<fs::path> out;
+    for (const std::string& owner : {data.emisor.rfc, data.claveEmpresa})
+        if (isPlainSegment(owner) && (out.empty() || out.front().filename() != owner))
+            out.push_back(programFolder() / "xmlexped" / owner);
+    return out;
+}
+
+// Reads the company's stamp folders again (the opening of the company).
+void rereadStampedFiles(TData& data) {
+    for (const fs::path& folder : stampFolders(data)) stampedIndexes()[folder].read(folder);
+}
+
+// A file named for the serie and folio that is stamped for them: its name
+// alone can also fit another pair (serie "A1", folio 23 and serie "A12",
+// folio 3 both give "A123"), so a document that says which it is decides;
+// one that cannot be read or does not say counts as theirs.
+bool stampedFor(const fs::path& file, const std::string& serie, int64_t folio) {
+    ReadProblem why = ReadProblem::None;
+    const auto text = readRegularFile(file, kXmlSizeLimit, &why);
+    if (why == ReadProblem::Missing) return false;  // removed since it was listed
+    if (!text) return true;
+    try {
+        XmlDocument doc;
+        doc.loadText(*text);
+        const std::string s = doc.root().attr("serie"), f = doc.root().attr("folio");
+        if (f.empty()) return true;
+        return s == serie && f == std::to_string(folio);
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+// A stamped document for that serie and folio already on disk: under the
+// run's first name, under a final name of a UUID the register holds, or any
+// stamped file of the company named for them, whatever the register says
+// (a restored older database forgets the invoices issued after its backup).
 std::optional<fs::path> stampedOnDisk(TData& data, const fs::path& first, const std::string& folder,
                                       const std::string& serie, int64_t folio) {
     if (auto text = tryReadFile(first); text && text->find("TimbreFiscalDigital") != std::string::npos)
         return first;
     if (auto named = namedStamp(data, folder, serie, folio)) return named->first;
+    const std::string name = serie + std::to_string(folio);
+    for (const fs::path& dir : stampFolders(data)) {
+        const std::vector<std::string>* files = stampedFiles(dir).named(name);
+        if (!files) continue;
+        for (const std::string& file : *files)
+            if (stampedFor(dir / file, serie, folio)) return dir / file;
+    }
     return std::nullopt;
 }
 
@@ -387,6 +488,7 @@ fs::path nameFiles(StampRoad road, const std::string& folder, const std::string&
         fs::create_directories(programFolder() / area / folder);
     const fs::path stampedFinal = finalPath("xmlexped", folder, serie, folio, uuid, ".xml");
     if (fs::exists(first) || !fs::exists(stampedFinal)) fs::rename(first, stampedFinal);
+    noteStamped(stampedFinal);
     if (road == StampRoad::SqlServer) {
         const fs::path copyFinal = finalPath("xmlImpresion", folder, serie, folio, uuid, ".xml");
         // A print copy that was never written leaves the stored CFDI to render.
@@ -726,7 +828,9 @@ bool issuingInProgress() { return running.load(); }
 int finishPendingIssues(TData& data, RecoveryServices& services) {
     RunGuard guard;
     if (!guard.owned()) return 0;
-    return recoverPending(data, services);
+    const int done = recoverPending(data, services);
+    rereadStampedFiles(data);
+    return done;
 }
 
 void ensureFolioIndex(TData& data) {
@@ -736,6 +840,13 @@ void ensureFolioIndex(TData& data) {
     const TableRef reports = data.table("CFD_Reports");
     data.KORVIDB().exec("CREATE INDEX IF NOT EXISTS " + quoteIdentifier(reports.name + "_folio") + " ON " +
                         reports.quoted() + " (folio)");
+}
+
+std::string yaTimbradoText(const std::string& serie, int64_t folio, const fs::path& file) {
+    const std::string f = std::to_string(folio);
+    return "No se puede facturar: ya existe un comprobante timbrado con la serie «" + serie + "» y el folio «" + f +
+           "»: " + file.string() + ". Para seguir, avance en «Series y Folios» la serie «" + serie +
+           "» a un folio mayor que " + f + " y vuelva a facturar.";
 }
 
 fs::path firstStampedPath(const std::string& folder, const std::string& rfc, const std::string& serie,
@@ -892,9 +1003,7 @@ IssueResult issueInvoice(TData& data, const IssueRequest& request, IssueServices
         return stopBeforeStamp(e.what(), " Facturación");
     }
     if (auto existing = stampedOnDisk(data, first, folder, serie, h.folio))
-        return stopBeforeStamp("No se puede facturar: ya existe un comprobante timbrado con la serie «" + serie +
-                                   "» y el folio «" + std::to_string(h.folio) + "»: " + existing->string(),
-                               " Facturación");
+        return stopBeforeStamp(yaTimbradoText(serie, h.folio, *existing), " Facturación");
 
     // ---- seal once ----
     // The sealed text stays in memory and goes into the pending record with

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <set>
 #include <system_error>
 
 #include "company/CompanySchema.h"
@@ -157,7 +158,8 @@ std::vector<std::string> archivosTxt(const fs::path& carpeta) {
         if (!terminaEnTxt(name)) continue;
         std::error_code sec;
         // symlink_status: a link is a link, whatever it points at.
-        if (fs::is_regular_file(it->symlink_status(sec)) && !sec) out.push_back(name);
+        const fs::file_status tipo = it->symlink_status(sec);
+        if (!sec && fs::exists(tipo) && !fs::is_directory(tipo)) out.push_back(name);
     }
     return out;
 }
@@ -223,6 +225,10 @@ bool EmisorTxtSae::emite(const fs::path&, const std::string& nombre, const std::
                 if (notas.size() == antes) notas.push_back(kMsgVentaNoEncontrada);
                 return false;
         }
+        if (sae.documentoNoExiste()) {
+            notas.push_back(ventaSaeNoExisteText(sae.tipoDocumento, sae.idVenta));
+            return false;
+        }
         if (!sae.buscaReceptor(reg.rfc)) return false;
 
         const std::string sucursal = nombreSucursal(data_, reg.sucursal);
@@ -260,8 +266,10 @@ bool EmisorTxtSae::emite(const fs::path&, const std::string& nombre, const std::
         v.correo = CorreoReceptor;
         v.nombreReceptor = sae.razonSocial;
         ensureFacturaa(data_);
-        v.filasExtra.push_back(
-            {facturaaTable().component, {{"empresa", data_.claveEmpresa}, {"idventa", idVentaTxt(contenido)}}});
+        // The file stays named on the row until the cycle has filed it, so a
+        // run that ends in between is finished as this file's, not a repeat.
+        v.filasExtra.push_back({facturaaTable().component,
+                                {{"empresa", data_.claveEmpresa}, {"idventa", idVentaTxt(contenido)}, {"archivo", nombre}}});
 
         CfdTicketPrinter ticket(p);
         IssueServices s{stamping_, kodrixBarcodeWriter(), renderer_, printer_ ? *printer_ : ticket, p, clock_, {}, {},
@@ -270,12 +278,13 @@ bool EmisorTxtSae::emite(const fs::path&, const std::string& nombre, const std::
         if (!ultimo_.registered && notas.size() == antes)
             notas.push_back(ultimo_.failure.empty() ? "No se pudo facturar la venta " + trim(reg.idVenta)
                                                     : ultimo_.failure);
-        const std::string cual = ultimo_.serie + std::to_string(ultimo_.folio) + " (UUID " + ultimo_.uuid +
-                                 ") de la venta " + trim(reg.idVenta) + ", archivo " + nombre;
-        if (ultimo_.registered && alertaGeneracion) logPrograma("Factura nueva generada: " + cual, clock_);
+        const std::string serieFolio = ultimo_.serie + std::to_string(ultimo_.folio);
+        if (ultimo_.registered && alertaGeneracion)
+            logPrograma(lineaFactura("generada", serieFolio, ultimo_.uuid, trim(reg.idVenta), nombre), clock_);
         const bool impresa = ultimo_.registered && notas.size() == antes &&
                              (readTicketSettings().always || !ultimo_.pdfPath.empty());
-        if (impresa && alertaImpresion) logPrograma("Factura nueva impresa: " + cual, clock_);
+        if (impresa && alertaImpresion)
+            logPrograma(lineaFactura("impresa", serieFolio, ultimo_.uuid, trim(reg.idVenta), nombre), clock_);
     } catch (const std::exception& e) {
         notas.push_back(e.what());
     }
@@ -284,10 +293,24 @@ bool EmisorTxtSae::emite(const fs::path&, const std::string& nombre, const std::
 
 // ---- the cycle ----
 
+std::string lineaFactura(const char* que, const std::string& serieFolio, const std::string& uuid,
+                         const std::string& idVenta, const std::string& nombre) {
+    return std::string("Factura nueva ") + que + ": " + serieFolio + " (UUID " + uuid + ") de la venta " + idVenta + ", archivo " +
+           nombre;
+}
+
 void ensureFacturaa(TData& data) {
     Database& db = data.KORVIDB();
+    static std::set<std::string> ready;
+    if (ready.count(db.path().string())) return;
     ensureTable(db, facturaaTable(), data.claveEmpresa, 0, 0);
     db.exec("CREATE INDEX IF NOT EXISTS \"Facturaa_empresa_idventa\" ON \"Facturaa\" (empresa, idventa)");
+    bool conArchivo = false;
+    auto st = db.prepare("PRAGMA table_info(\"Facturaa\")");
+    while (st.step()) conArchivo |= iequals(st.text(1), "archivo");
+    st.reset();
+    if (!conArchivo) db.exec("ALTER TABLE \"Facturaa\" ADD COLUMN archivo TEXT");
+    ready.insert(db.path().string());
 }
 
 VelmarTxt::VelmarTxt(Prompter& prompter, const Clock& clock) : prompter_(prompter), clock_(clock) {}
@@ -316,7 +339,7 @@ void VelmarTxt::listArchivosTXT() {
 
 void VelmarTxt::logExcepcionTXT(const std::string& nota, const std::string& nombre) {
     const fs::path nota_path = carpeta("excepciones") / ("excepcion-" + nombre);
-    const std::string linea = Utf8ToWin1252(nota) + "\r\n";
+    const std::string linea = nota + "\n";
     const int fd = ::open(nota_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) throw FileError("No se pudo escribir la nota \"" + nota_path.string() + "\"");
     const bool ok = ::write(fd, linea.data(), linea.size()) == static_cast<ssize_t>(linea.size());
@@ -405,6 +428,59 @@ bool VelmarTxt::processArchivoTXT(const std::string& nombre) {
     return rechaza(notas);
 }
 
+// The invoice a dropped file issued is registered with the file's name on
+// its Facturaa row; the name goes once the file is filed. A row that still
+// names this file (and no filed copy of it exists) is an issue whose run
+// ended before filing: the file is its own, not a repeat.
+bool VelmarTxt::sinArchivar(const std::string& id, const std::string& nombre) {
+    ensureFacturaa(*data);
+    auto st = data->KORVIDB().prepare("SELECT archivo FROM \"Facturaa\" WHERE empresa = ? AND idventa = ?");
+    st.bind(1, data->claveEmpresa).bind(2, id);
+    if (!st.step() || st.text(0) != nombre) return false;
+    return !filedCopyOf(carpeta("procesados"), nombre, textoActual);
+}
+
+void VelmarTxt::archivaProcesado(const std::string& id, const std::string& nombre) {
+    archiva("procesados", nombre);
+    data->KORVIDB().exec("UPDATE \"Facturaa\" SET archivo = NULL WHERE empresa = ? AND idventa = ?",
+                         {DbValue{data->claveEmpresa}, DbValue{id}});
+}
+
+namespace {
+
+// Whether the log already holds `texto` (read in blocks, never whole).
+bool logContiene(const std::string& texto) {
+    const int fd = ::open(programLogPath().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string ventana;
+    char bloque[65536];
+    bool hallado = false;
+    for (ssize_t n; !hallado && (n = ::read(fd, bloque, sizeof bloque)) > 0;) {
+        ventana.append(bloque, static_cast<size_t>(n));
+        hallado = ventana.find(texto) != std::string::npos;
+        if (ventana.size() > texto.size()) ventana.erase(0, ventana.size() - texto.size());
+    }
+    ::close(fd);
+    return hallado;
+}
+
+}  // namespace
+
+// The log line of an invoice whose run ended before filing its file, when
+// that run had not written it yet.
+void VelmarTxt::anotaGenerada(const std::string& nombre) {
+    if (!alertaGeneracion) return;
+    const LecturaTxt lectura = leeRegistroTxt(textoActual);
+    if (!lectura.registro) return;
+    const std::string idVenta = trim(lectura.registro->idVenta);
+    auto st = data->KORVIDB().prepare("SELECT serie, folio, uuid FROM " + data->SAECTR_FAC.quoted() +
+                                      " WHERE tip_doc = ? AND clv_doc = ? ORDER BY rowid DESC LIMIT 1");
+    st.bind(1, letraDocumento(lectura.registro->categoria)).bind(2, idVenta);
+    if (!st.step()) return;
+    const std::string linea = lineaFactura("generada", st.text(0) + st.text(1), st.text(2), idVenta, nombre);
+    if (!logContiene(linea)) logPrograma(linea, clock_);
+}
+
 void VelmarTxt::iniciaCiclo() {
     stopPedido_ = false;
     if (!data || !data->hasDatabase()) return;
@@ -419,21 +495,41 @@ void VelmarTxt::iniciaCiclo() {
     while (!pendientes.empty() && !stopPedido_ && facturacionAutomatica) {
         const std::string nombre = pendientes.front();
         const fs::path ruta = fs::path(rutaOrigen) / nombre;
-        // Gone, or no longer a regular file: nothing to file.
-        std::optional<std::string> leido = readRegularFile(ruta);
-        if (!leido) {
+        // Only a regular file is opened, and read up to the size of a record.
+        std::error_code ec;
+        const fs::file_status tipo = fs::symlink_status(ruta, ec);
+        ReadProblem why = !fs::exists(tipo)              ? ReadProblem::Missing
+                          : fs::is_symlink(tipo)         ? ReadProblem::Link
+                          : !fs::is_regular_file(tipo)   ? ReadProblem::NotAFile
+                                                         : ReadProblem::None;
+        std::optional<std::string> leido;
+        if (why == ReadProblem::None) leido = readRegularFile(ruta, kTxtSizeLimit, &why);
+        if (!leido && why == ReadProblem::Missing) {  // gone: nothing to file
             pendientes.erase(pendientes.begin());
             continue;
         }
-        textoActual = std::move(*leido);
-        if (yaArchivado(nombre)) {
+        textoActual = leido.value_or(std::string());
+        if (leido && yaArchivado(nombre)) {
             pendientes.erase(pendientes.begin());
             continue;
         }
-        const std::string id = idVentaTxt(textoActual);
+        const std::string id = leido ? idVentaTxt(textoActual) : std::string();
         bool archivado = false;
         try {
-            if (!yaFacturada(id, textoActual)) {
+            if (!leido) {
+                // A link, a pipe, a folder or a file too large for a record:
+                // its note, then its name moved to excepciones, never opened.
+                logExcepcionTXT(describeReadProblem(ruta, why, kTxtSizeLimit), nombre);
+                if (alArchivar) alArchivar();
+                moveEntryNewName(ruta, carpeta("excepciones"), nombre);
+                archivado = stopPedido_ = true;
+                facturacionAutomatica = false;
+                desactiva();
+            } else if (sinArchivar(id, nombre)) {
+                anotaGenerada(nombre);
+                archivaProcesado(id, nombre);
+                archivado = true;
+            } else if (!yaFacturada(id, textoActual)) {
                 indicadores.fill(-1);
                 stopPedido_ = processArchivoTXT(nombre);
                 if (stopPedido_) {
@@ -450,7 +546,7 @@ void VelmarTxt::iniciaCiclo() {
                     if (!st.step())
                         insertRow(data->KORVIDB(), facturaaTable(), "Facturaa",
                                   {{"empresa", data->claveEmpresa}, {"idventa", id}});
-                    archiva("procesados", nombre);
+                    archivaProcesado(id, nombre);
                     archivado = true;
                 }
             } else {

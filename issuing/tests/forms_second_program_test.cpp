@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "company/Folios.h"
-#include "core/IniFile.h"
 #include "issuing/Pipeline.h"
 #include "issuing/VelmarIssue.h"
 #include "support/QtApp.h"
@@ -40,10 +39,7 @@ protected:
         clock.set(std::chrono::system_clock::now());
         VelmarCompany::SetUp();
         readyToStamp();
-        const fs::path navolt = prog / "navolt";
-        fs::create_directories(navolt);
-        IniFile(navolt / "navolt.ini").writeInteger("Saldos", "Inicial", 1000);
-        setenv("NAVOLT_HOME", navolt.c_str(), 1);
+        localNavolt(prog.path(), 1000);
         // The first program took the folder at its start.
         first = std::make_unique<ui::SingleInstanceGuard>(QString::fromStdString(prog.path().string()));
         ScriptedPrompter quiet;
@@ -90,11 +86,7 @@ TEST_F(SecondProgram, IsRefusedAtEveryStepOfALiveIssueAndChangesNothing) {
                         outcomes.push_back(secondProgram());
                     }};
     VelmarSale sale(*data, prompter);
-    sale.readSettings();
-    sale.loadSeriesTimbres();
-    for (size_t i = 0; i < sale.series.size(); ++i)
-        if (sale.series[i].rfind("A->", 0) == 0) sale.selectSerie(static_cast<int>(i));
-    ASSERT_TRUE(sale.loadSale("1"));
+    ASSERT_TRUE(loadVelmarSale(sale, "A", "1"));
     const IssueResult r = issueInvoice(*data, velmarIssueRequest(sale, ""), s);
     ASSERT_TRUE(r.registered && r.named) << r.failure;
 

@@ -31,8 +31,8 @@
 
 #include "company/Folios.h"
 #include "core/FileIO.h"
-#include "core/IniFile.h"
 #include "core/ProgramFolder.h"
+#include "core/ProgramLog.h"
 #include "core/XmlDocument.h"
 #include "issuing/FacturacionSae.h"
 #include "issuing/VelmarTxt.h"
@@ -179,11 +179,7 @@ protected:
         if (sae) SaeCompany::SetUp();
         else VelmarCompany::SetUp();
         seal = readyToStamp();
-        navolt = prog / "navolt";
-        fs::create_directories(navolt);
-        IniFile ini(navolt / "navolt.ini");
-        ini.writeInteger("Saldos", "Inicial", 1000000);
-        setenv("NAVOLT_HOME", navolt.c_str(), 1);
+        navolt = localNavolt(prog.path(), 1000000);
         if (sae) {
             FacturacionSae form(*data, prompter, clock);
             ASSERT_TRUE(form.abrir());
@@ -205,11 +201,7 @@ protected:
             return issueSae(d, venta, s);
         }
         VelmarSale sale(d, prompter);
-        sale.readSettings();
-        sale.loadSeriesTimbres();
-        for (size_t i = 0; i < sale.series.size(); ++i)
-            if (sale.series[i].rfind("A->", 0) == 0) sale.selectSerie(static_cast<int>(i));
-        if (!sale.loadSale("1")) return {};
+        if (!loadVelmarSale(sale, "A", "1")) return {};
         return issueInvoice(d, velmarIssueRequest(sale, ""), s);
     }
 
@@ -218,7 +210,9 @@ protected:
                   const std::function<void()>& filing) {
         EmisorTxtSae emisor(d, stamper, renderer, &printer, clock);
         emisor.watch = watch;
+        emisor.alertaGeneracion = true;
         VelmarTxt cycle(prompter, clock);
+        cycle.alertaGeneracion = true;
         cycle.data = &d;
         cycle.emisor = &emisor;
         cycle.alArchivar = filing;
@@ -368,7 +362,26 @@ protected:
             for (const auto& entry : fs::directory_iterator(folder, ec))
                 EXPECT_FALSE(isWriterTemporary(entry.path().filename().string())) << "left: " << entry.path();
         }
-        if (txt) checkFiledOnce();
+        if (txt) {
+            checkFiledOnce();
+            // The trail: each invoice's file under procesados and its line in
+            // the log, once.
+            const std::string log = tryReadFile(programLogPath()).value_or("");
+            std::set<std::string> issuedFrom;
+            for (const auto& [key, stamped] : stamps) {
+                const std::string line = "Factura nueva generada: " + key.first + std::to_string(key.second) +
+                                         " (UUID " + stampAttribute(stamped, "UUID") + ") de la venta 1, archivo ";
+                const size_t at = log.find(line);
+                ASSERT_NE(at, std::string::npos) << "no log line for " << key.first << key.second;
+                EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "two log lines for " << key.first << key.second;
+                const size_t name = at + line.size();
+                issuedFrom.insert(log.substr(name, log.find('\n', name) - name));
+            }
+            std::set<std::string> procesados;
+            for (const auto& e : fs::directory_iterator(prog / "procesados"))
+                procesados.insert(e.path().filename().string());
+            EXPECT_EQ(procesados, issuedFrom) << "each issuing file, and only those, under procesados";
+        }
 
         const int64_t n = static_cast<int64_t>(stamps.size());
         EXPECT_EQ(scalar("SELECT count(*) FROM " + t("ctr_pendientes")), 0) << "pending issues left";

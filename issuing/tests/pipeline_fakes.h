@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "core/FileIO.h"
+#include "core/IniFile.h"
 #include "issuing/Pipeline.h"
 #include "issuing/Stamping.h"
+#include "issuing/VelmarSale.h"
 
 namespace travesa::test {
 
@@ -87,5 +89,25 @@ public:
         return {};
     }
 };
+
+// A sale of the SQL Server road loaded as its form loads it, on a series.
+inline bool loadVelmarSale(VelmarSale& sale, const std::string& serie, const std::string& id) {
+    sale.readSettings();
+    sale.loadSeriesTimbres();
+    for (size_t i = 0; i < sale.series.size(); ++i)
+        if (sale.series[i].rfind(serie + "->", 0) == 0) sale.selectSerie(static_cast<int>(i));
+    return sale.loadSale(id);
+}
+
+// The local stamping service keeps its records in a folder of the program
+// folder, starting with `saldo` stamps; NAVOLT_HOME names it until the test
+// unsets it.
+inline std::filesystem::path localNavolt(const std::filesystem::path& prog, int saldo) {
+    const std::filesystem::path navolt = prog / "navolt";
+    std::filesystem::create_directories(navolt);
+    IniFile(navolt / "navolt.ini").writeInteger("Saldos", "Inicial", saldo);
+    setenv("NAVOLT_HOME", navolt.c_str(), 1);
+    return navolt;
+}
 
 }  // namespace travesa::test

@@ -55,11 +55,7 @@ protected:
     IssueResult issue(const std::string& id, const std::string& serie, StampingService& stamping,
                       const std::function<void(VelmarSale&)>& edit = {}) {
         VelmarSale sale(*data, prompter);
-        sale.readSettings();
-        sale.loadSeriesTimbres();
-        for (size_t i = 0; i < sale.series.size(); ++i)
-            if (sale.series[i].rfind(serie + "->", 0) == 0) sale.selectSerie(static_cast<int>(i));
-        EXPECT_TRUE(sale.loadSale(id)) << id;
+        EXPECT_TRUE(loadVelmarSale(sale, serie, id)) << id;
         if (edit) edit(sale);
         IssueServices s = services(stamping);
         return issueInvoice(*data, velmarIssueRequest(sale, ""), s);
@@ -75,6 +71,13 @@ protected:
         return st.step() ? st.text(0) : std::string();
     }
     std::string t(const std::string& suffix) { return kVelmarKey + suffix; }
+
+    // What the company's opening does before anything is issued: the
+    // recovery, and the stamped files on disk read again.
+    void companyOpened() {
+        RecoveryServices r{stamper, [](const fs::path&, const fs::path&) { return true; }, prompter};
+        finishPendingIssues(*data, r);
+    }
 
     // Back to a company that has issued nothing.
     void reset() {
@@ -305,6 +308,14 @@ TEST_F(PipelineTest, FailuresAsATable) {
          false, 0, "No se puede facturar: TipoCambio «diecinueve» no es válido", 1},
         {"NoMoneda", {}, [](VelmarSale& s) { s.comprobante.setMoneda(""); }, false, false, 0,
          "No se puede facturar: moneda «» no es válido", 1},
+        // A stamped file whose UUID the register does not hold (a restored
+        // older database): the company's stamped files, read at its opening.
+        {"UnregisteredStampedFileOnDisk",
+         [this] {
+             fs::create_directories(prog / "xmlexped/AAA010101AAA");
+             writeFileAtomic(prog / "xmlexped/AAA010101AAA" / ("A1-" + kUuid + ".xml"), "<x/>");
+         },
+         {}, false, false, 0, "No se puede facturar: ya existe un comprobante timbrado", 1},
         // Named after a UUID registered for its folio (the folio counter was
         // set back meanwhile): the names are looked up, the folder is never listed.
         {"StampedFileOnDisk",
@@ -348,6 +359,7 @@ TEST_F(PipelineTest, FailuresAsATable) {
         stamper = ScriptedStamper();
         renderer = ScriptedRenderer();
         if (c.prepare) c.prepare();
+        companyOpened();
         IssueResult r = issue("1", "A", stamper, c.edit);
         EXPECT_EQ(stamper.calls > 0, c.serviceCalled);
         EXPECT_EQ(r.stamped, c.stamped);
@@ -363,6 +375,55 @@ TEST_F(PipelineTest, FailuresAsATable) {
             EXPECT_FALSE(fs::exists(prog / "xmlexped/AAA010101AAA" / firstFile) &&
                          readFile(prog / "xmlexped/AAA010101AAA" / firstFile).find("TimbreFiscal") !=
                              std::string::npos);
+        }
+    }
+}
+
+// A stamped file is found by its name, <serie><folio>-<UUID>.xml (or
+// <UUID>-<serie><folio>.xml as an earlier program named it), whatever the
+// register holds; where the name also fits another serie and folio
+// ("A11" is A, 11 and A1, 1) the document's own serie and folio decide.
+TEST_F(PipelineTest, AStampedFileBlocksItsFolioByNameAndContent) {
+    auto comprobante = [](const std::string& serie, const std::string& folio) {
+        return "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" serie=\"" + serie + "\" folio=\"" +
+               folio + "\"><cfdi:Complemento><tfd:TimbreFiscalDigital UUID=\"" + kUuid +
+               "\"/></cfdi:Complemento></cfdi:Comprobante>";
+    };
+    const std::string current = "A11-" + kUuid + ".xml", earlier = kUuid + "-A11.xml";
+    struct Case {
+        const char* name;
+        std::string file, content;
+        bool removedAfterOpening;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"ItsOwn", current, comprobante("A", "11"), false, true},
+        {"AnotherSerieAndFolioOfTheSameName", current, comprobante("A1", "1"), false, false},
+        {"NotADocument", current, "basura", false, true},
+        {"WithoutAFolio", current, "<cfdi:Comprobante serie=\"A\"/>", false, true},
+        {"EarlierNaming", earlier, comprobante("A", "11"), false, true},
+        {"RemovedSinceTheOpening", current, comprobante("A", "11"), true, false},
+        {"NotAStampName", "A11-otro.xml", comprobante("A", "11"), false, false},
+    };
+    const fs::path folder = prog / "xmlexped" / kVelmarKey;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        stamper = ScriptedStamper();
+        stamper.uuid = "7F2A3C4D-1B2E-4F3A-9B8C-7D6E5F4A3B2C";
+        data->KORVIDB().exec("INSERT INTO " + quoteIdentifier(t("ctr_folios")) + " (serie, folio) VALUES ('A', 10)");
+        fs::create_directories(folder);
+        writeFileAtomic(folder / c.file, c.content);
+        companyOpened();
+        if (c.removedAfterOpening) fs::remove(folder / c.file);
+        IssueResult r = issue("1", "A", stamper);
+        EXPECT_EQ(r.folio, 11);
+        EXPECT_EQ(r.registered, !c.refused) << r.failure;
+        EXPECT_EQ(stamper.calls, c.refused ? 0 : 1);
+        if (c.refused) {
+            EXPECT_EQ(prompter.messages().back(), yaTimbradoText("A", 11, folder / c.file));
+            EXPECT_EQ(nextFolio(*data, "MATRIZ", "A"), 11);  // released
+            EXPECT_EQ(count(t("ctr_pendientes")), 0);
         }
     }
 }
@@ -536,9 +597,7 @@ TEST_F(PipelineTest, NamesAPowerCutTookAfterRegistrationAreMadeAgain) {
         stamper = ScriptedStamper();
         renderer.calls.clear();
         VelmarSale sale(*data, prompter);
-        sale.readSettings();
-        sale.loadSeriesTimbres();
-        ASSERT_TRUE(sale.loadSale("1"));
+        ASSERT_TRUE(loadVelmarSale(sale, "A", "1"));
         IssueServices run = services(stamper);
         run.watch = [](IssueStep step) {
             if (step == IssueStep::Registered) throw std::runtime_error("corte de luz");
@@ -692,11 +751,7 @@ TEST_F(PipelineTest, SeriesAndCustomisationNamesThatBecomePaths) {
     ASSERT_TRUE(custom.registered);
     {
         VelmarSale sale(*data, prompter);
-        sale.readSettings();
-        sale.loadSeriesTimbres();
-        for (size_t i = 0; i < sale.series.size(); ++i)
-            if (sale.series[i].rfind("A->", 0) == 0) sale.selectSerie(static_cast<int>(i));
-        ASSERT_TRUE(sale.loadSale("1"));
+        ASSERT_TRUE(loadVelmarSale(sale, "A", "1"));
         IssueServices s = services(stamper);
         IssueResult r = issueInvoice(*data, velmarIssueRequest(sale, "../fuera"), s);
         EXPECT_FALSE(r.started);
@@ -806,11 +861,7 @@ TEST_F(PipelineTest, TheOutputOfARunThatEndedIsFinishedByTheRecovery) {
         renderer = ScriptedRenderer();
         RecordingPrinter tickets;
         VelmarSale sale(*data, prompter);
-        sale.readSettings();
-        sale.loadSeriesTimbres();
-        for (size_t i = 0; i < sale.series.size(); ++i)
-            if (sale.series[i].rfind("A->", 0) == 0) sale.selectSerie(static_cast<int>(i));
-        ASSERT_TRUE(sale.loadSale("1"));
+        ASSERT_TRUE(loadVelmarSale(sale, "A", "1"));
         IssueRequest request = velmarIssueRequest(sale, "");
         request.ticket.always = c.ticket;
         const fs::path pdf = finalPath("pdfexped", kVelmarKey, "A", 1, kUuid, ".pdf");

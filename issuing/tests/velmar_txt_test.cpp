@@ -4,6 +4,8 @@
 // and the SAE road's issue of a dropped file through the shared pipeline.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -65,16 +67,19 @@ TEST(TxtRecord, FieldsDefaultsAndRefusals) {
     EXPECT_TRUE(leeRegistroTxt(std::string(50, 'N') + ";F;BBB010101BB1").registro);
 }
 
-TEST(TxtListing, RegularTxtFilesOnlyAnyCaseNoLinks) {
+TEST(TxtListing, TxtEntriesButFoldersAnyCase) {
     TempDir dir;
     for (const char* f : {"GENERAR1.txt", "generar2.TXT", "GENERAR3.Txt", "GENERAR4.csv", "GENERAR5.txt.bak", ".txt"})
         writeFileAtomic(dir / f, "1;F;X");
     fs::create_directory(dir / "GENERAR6.txt");
-    fs::create_symlink(dir / "GENERAR1.txt", dir / "GENERAR7.txt");
+    fs::create_directory(dir / "GENERAR0.csv");
+    // Links are listed as links (the cycle files them unread), never followed.
+    fs::create_symlink(dir / "GENERAR6.txt", dir / "GENERAR7.txt");
     fs::create_symlink(dir / "nada", dir / "GENERAR8.txt");
     std::vector<std::string> names = archivosTxt(dir.path());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"GENERAR1.txt", "GENERAR3.Txt", "generar2.TXT"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"GENERAR1.txt", "GENERAR3.Txt", "GENERAR7.txt", "GENERAR8.txt",
+                                               "generar2.TXT"}));
     EXPECT_TRUE(archivosTxt(dir / "no-existe").empty());
 }
 
@@ -167,7 +172,8 @@ struct DropCase {
 };
 
 const std::string kLargo(51, '7');
-const std::string kNotaGenerarW = Utf8ToWin1252(kNotaGenerar) + "\r\n";
+// Notes are UTF-8 lines ending in LF, as Travesa.log.
+const std::string kNotaGenerarW = std::string(kNotaGenerar) + "\n";
 
 class TxtDrop : public TxtCycle, public ::testing::WithParamInterface<DropCase> {};
 
@@ -176,10 +182,7 @@ TEST_P(TxtDrop, FilesAreFiledWhereTheyBelong) {
     if (c.before)
         insertRow(data->KORVIDB(), facturaaTable(), "Facturaa", {{"empresa", kVelmarKey}, {"idventa", "1"}});
     for (const auto& [name, content] : c.files) writeFileAtomic(origen / name, content);
-    if (c.name == std::string("AFolderAndOtherFiles")) {
-        fs::create_directory(origen / "GENERAR9.txt");
-        fs::create_symlink(origen / "GENERAR1.csv", origen / "GENERAR8.txt");
-    }
+    if (c.name == std::string("AFolderAndOtherFiles")) fs::create_directory(origen / "GENERAR9.txt");
     txt.archivosCiclo = txt.cuentaArchivos();
     cycle();
 
@@ -219,14 +222,14 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"AnIdOverFiftyCharacters", {{"GENERAR1.txt", kLargo + ";F;BBB010101BB1"}},
                  {}, {},
                  {{"GENERAR1.txt", kLargo + ";F;BBB010101BB1"},
-                  {"excepcion-GENERAR1.txt", Utf8ToWin1252(kNotaIdLargo) + "\r\n"}},
+                  {"excepcion-GENERAR1.txt", std::string(kNotaIdLargo) + "\n"}},
                  {}, {}, false, {}},
         DropCase{"AFolderAndOtherFiles", {{"GENERAR1.csv", "1;F;BBB010101BB1"}, {"GENERAR1.txt.old", "x"}},
-                 {}, {}, {}, {"GENERAR1.csv", "GENERAR1.txt.old", "GENERAR9.txt", "GENERAR8.txt"}, {}, true, {}},
+                 {}, {}, {}, {"GENERAR1.csv", "GENERAR1.txt.old", "GENERAR9.txt"}, {}, true, {}},
         DropCase{"AFailedIssue", {{"GENERAR1.txt", "FALLA;F;BBB010101BB1"}},
                  {}, {},
                  {{"GENERAR1.txt", "FALLA;F;BBB010101BB1"},
-                  {"excepcion-GENERAR1.txt", "Cliente no encontrado.\r\nDatos incompletos\r\n"}},
+                  {"excepcion-GENERAR1.txt", "Cliente no encontrado.\nDatos incompletos\n"}},
                  {}, {"FALLA"}, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -269,7 +272,7 @@ TEST_F(TxtCycle, CopiesOfTheSameNameNeverReplaceEarlierOnes) {
     fs::create_directories(prog / "procesados");
     fs::create_directories(prog / "excepciones");
     writeFileAtomic(prog / "procesados/GENERAR1.txt", "anterior");
-    writeFileAtomic(prog / "excepciones/excepcion-generar1.txt", "nota anterior\r\n");
+    writeFileAtomic(prog / "excepciones/excepcion-generar1.txt", "nota anterior\n");
     writeFileAtomic(prog / "excepciones/generar1.txt", "copia anterior");
     writeFileAtomic(origen / "GENERAR1.txt", "1;F;BBB010101BB1");
     cycle();
@@ -283,7 +286,7 @@ TEST_F(TxtCycle, CopiesOfTheSameNameNeverReplaceEarlierOnes) {
     EXPECT_EQ(readFile(prog / "excepciones/generar1.txt"), "copia anterior");
     EXPECT_EQ(readFile(prog / "excepciones/generar1-2.txt"), "2;F;BBB010101BB1");
     // The note gets one more line.
-    EXPECT_EQ(readFile(prog / "excepciones/excepcion-generar1.txt"), "nota anterior\r\n" + kNotaGenerarW);
+    EXPECT_EQ(readFile(prog / "excepciones/excepcion-generar1.txt"), "nota anterior\n" + kNotaGenerarW);
 }
 
 TEST_F(TxtCycle, TheSourceStaysUntilItsCopyIsWritten) {
@@ -307,6 +310,59 @@ TEST_F(TxtCycle, TheSourceStaysUntilItsCopyIsWritten) {
     EXPECT_EQ(stub.ids, std::vector<std::string>{"1"});
     EXPECT_EQ(readFile(prog / "repetidos/GENERAR1.txt"), "1;F;BBB010101BB1");
     EXPECT_FALSE(fs::exists(origen / "GENERAR1.txt"));
+}
+
+// What another system may leave in the drop folder that is not a record:
+// never opened or read whole, filed under excepciones with a note naming
+// it, and the cycle stops as for any file it cannot read. A folder is not
+// listed at all.
+TEST_F(TxtCycle, HostileDroppedFilesAreFiledUnreadWithTheirNote) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::function<bool(const fs::path&)> filedAsItWas;
+        std::string note;  // what the note says after the file's name
+    };
+    const std::string grande(kTxtSizeLimit + 1, '7');
+    const Case cases[] = {
+        {"Fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); },
+         " no es un archivo normal (es una carpeta, un dispositivo o una tubería)."},
+        {"LinkToDevZero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         [](const fs::path& p) { return fs::is_symlink(p) && fs::read_symlink(p) == "/dev/zero"; },
+         " es un enlace; se espera un archivo normal."},
+        {"LinkToARecord",
+         [this](const fs::path& p) {
+             writeFileAtomic(prog / "registro.txt", "1;F;BBB010101BB1");
+             fs::create_symlink(prog / "registro.txt", p);
+         },
+         [](const fs::path& p) { return fs::is_symlink(p); }, " es un enlace; se espera un archivo normal."},
+        {"Oversize", [&](const fs::path& p) { writeFileAtomic(p, grande); },
+         [&](const fs::path& p) { return fs::is_regular_file(fs::symlink_status(p)) && readFile(p) == grande; },
+         " es demasiado grande (más de 64 KB)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* f : {"excepciones", "procesados", "repetidos"}) fs::remove_all(prog / f);
+        prompter.shown.clear();
+        txt.facturacionAutomatica = true;
+        ASSERT_TRUE(txt.activa());
+        const fs::path dropped = origen / "GENERAR1.txt";
+        c.make(dropped);
+        fs::create_directory(origen / "GENERAR9.txt");
+        cycle();
+        EXPECT_TRUE(c.filedAsItWas(prog / "excepciones/GENERAR1.txt"));
+        const std::string note = readFile(prog / "excepciones/excepcion-GENERAR1.txt");
+        EXPECT_EQ(note, "El archivo \"" + dropped.string() + "\"" + c.note + "\n");
+        EXPECT_TRUE(isValidUtf8(note));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dropped)));
+        EXPECT_TRUE(fs::is_directory(origen / "GENERAR9.txt")) << "a folder is left where it is";
+        EXPECT_TRUE(stub.ids.empty());
+        EXPECT_FALSE(txt.automatico());
+        ASSERT_EQ(prompter.messages().size(), 1u);
+        EXPECT_EQ(prompter.messages()[0], "¡Error en lectura de archivo GENERAR1.txt\r\n¡Facturacion automatica detenida!");
+        fs::remove(origen / "GENERAR9.txt");
+    }
 }
 
 TEST_F(TxtCycle, AStopLeavesTheRestForTheNextListingAndTheSwitchDecides) {
@@ -368,11 +424,7 @@ protected:
 
     void SetUp() override {
         TxtCycle::SetUp();
-        seal = makeSealFiles(prog / "certikey");
-        data->KORVIDB().exec("UPDATE " + data->Sucursales.quoted() +
-                                 " SET certi = 'csd.cer', sello = 'csd.key', pass = ?, seriecer = ?",
-                             {DbValue{seal.password}, DbValue{seal.number}});
-        writeStampingAccount({"AAA010101AAA", "clave"});
+        seal = readyToStamp();
         sae = std::make_unique<EmisorTxtSae>(*data, stamper, renderer, &printer, clock);
         txt.emisor = sae.get();
     }
@@ -426,7 +478,13 @@ TEST_F(TxtIssue, TheIdIsRecordedWithTheInvoiceSoACrashBeforeFilingIssuesNothingT
     ASSERT_TRUE(sae->emite(origen / "GENERAR2.txt", "GENERAR2.txt", record, notas)) << notas[0];
     EXPECT_EQ(ids(kVelmarKey), std::set<std::string>{"2"});
     EXPECT_EQ(stamper.calls, 1);
-    cycle();  // the next start
+    cycle();  // the next start: the file that issued it is filed as processed
+    EXPECT_EQ(stamper.calls, 1);
+    EXPECT_EQ(readFile(prog / "procesados/GENERAR2.txt"), record);
+    EXPECT_FALSE(fs::exists(prog / "repetidos/GENERAR2.txt"));
+    // Dropped again, under the same name, it is a repeat.
+    writeFileAtomic(origen / "GENERAR2.txt", record);
+    cycle();
     EXPECT_EQ(stamper.calls, 1);
     EXPECT_EQ(readFile(prog / "repetidos/GENERAR2.txt"), record);
 }
@@ -437,7 +495,8 @@ TEST_F(TxtIssue, EveryMessageOfTheRunIsANoteAndNothingIsRecorded) {
     };
     const std::vector<Case> cases = {
         {"1;F;ZZZ010101ZZ1", "Cliente no encontrado."},
-        {"99;F;BBB010101BB1", kMsgDatosIncompletos},
+        {"99;F;BBB010101BB1", ventaSaeNoExisteText("F", "99")},
+        {"99;D;BBB010101BB1", ventaSaeNoExisteText("D", "99")},
         {"1;F;BBB010101BB1;NC", "La serie NC no existe en la sucursal MATRIZ para este tipo de comprobante"},
         {"1;F;BBB010101BB1;;OTRA", kMsgSinSucursal},
         {"1;Q;BBB010101BB1", "¡Error en lectura de archivo!,¡el tipo de documento debe ser F o D!"},
@@ -460,6 +519,18 @@ TEST_F(TxtIssue, EveryMessageOfTheRunIsANoteAndNothingIsRecorded) {
     EXPECT_TRUE(ids(kVelmarKey).empty());
     EXPECT_EQ(one("SELECT count(*) FROM " + quoteIdentifier(kVelmarKey + "sae_ctr")), "0");
     EXPECT_TRUE(prompter.messages().size() == 1u);  // only the cycle's own warning reaches the person
+}
+
+// A dropped sale that SAE does not have: the note says which document is
+// missing, as the SAE form does, in a UTF-8 note with LF line ends.
+TEST_F(TxtIssue, AnUnknownSaleIsNamedInAUtf8Note) {
+    writeFileAtomic(origen / "GENERAR7.txt", "99;D;BBB010101BB1");
+    cycle();
+    const std::string note = readFile(prog / "excepciones/excepcion-GENERAR7.txt");
+    EXPECT_EQ(note, "No existe en SAE el documento 99 (nota de crédito).\n");
+    EXPECT_TRUE(isValidUtf8(note));
+    EXPECT_EQ(stamper.calls, 0);
+    EXPECT_FALSE(txt.automatico());
 }
 
 TEST_F(TxtIssue, PrintAlwaysGivesATicketAndNoPdf) {

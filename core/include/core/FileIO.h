@@ -52,6 +52,13 @@ std::filesystem::path writeFileNewName(const std::filesystem::path& folder, cons
 // Returns the path filed; throws FileError when nothing could be filed.
 std::filesystem::path moveFileNewName(const std::filesystem::path& from, const std::filesystem::path& folder,
                                       const std::string& name, std::string_view data);
+// Moves the entry `from`, whatever it is (a link, a pipe, a file too large
+// to read), into `folder` as `name` or a "-N" name as above, without opening
+// it: one rename of its name within a file system. Across file systems a
+// regular file is copied first and removed after; anything else throws
+// FileError and stays where it is.
+std::filesystem::path moveEntryNewName(const std::filesystem::path& from, const std::filesystem::path& folder,
+                                       const std::string& name);
 // The file moveFileNewName made in `folder` for `name` holding exactly
 // `data`, if any.
 std::optional<std::filesystem::path> filedCopyOf(const std::filesystem::path& folder, const std::string& name,

@@ -110,6 +110,9 @@ public:
     // except the invoiced-before question, which is the form's.
     ResultadoCarga cargaVenta(CategoriaSae categoria, const std::string& idTexto,
                               DatosParcialidades& parcialidades);
+    // After a load: neither lines nor a header came back, so SAE does not
+    // have the document (ventaSaeNoExisteText says so).
+    bool documentoNoExiste() const;
     // Whether SAE can be reached; when not, one message says why (no
     // connection set up, or the driver's reason).
     bool conexionSae();

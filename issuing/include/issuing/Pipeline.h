@@ -201,6 +201,10 @@ void ensureFolioIndex(TData& data);
 // True while a run is going on anywhere in the program.
 bool issuingInProgress();
 
+// The refusal of a folio whose stamped file is already on disk: the serie,
+// the folio, the file, and how to go on.
+std::string yaTimbradoText(const std::string& serie, int64_t folio, const std::filesystem::path& file);
+
 // Paths of a run: the first name (under the issuer's folder), the final
 // names. `folder` is the issuer RFC (SQL Server road) or the company key.
 std::filesystem::path firstStampedPath(const std::string& folder, const std::string& rfc,

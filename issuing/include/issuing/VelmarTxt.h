@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/Clock.h"
+#include "core/FileIO.h"
 #include "core/Prompter.h"
 #include "issuing/FacturacionSae.h"
 #include "issuing/Pipeline.h"
@@ -26,6 +27,9 @@ class TData;
 // ---- the sale file ----
 
 inline constexpr size_t kMaxIdVentaTxt = 50;  // characters of Facturaa.idventa
+// The most a dropped file may hold: a record is one line. A larger file is
+// never read; it is filed under excepciones with its note.
+inline constexpr size_t kTxtSizeLimit = size_t{64} << 10;
 
 // One sale record: "idventa;F|D;RFC[;serie[;sucursal[;metodoDePago[;cuenta]]]]".
 struct RegistroTxt {
@@ -55,8 +59,10 @@ std::string idVentaTxt(std::string_view contenido);
 size_t caracteresTxt(std::string_view texto);
 
 // The names the cycle takes from a folder, in the order the file system
-// gives them: regular files (a link is never followed) whose name ends in
-// ".txt" in any letter case. An unreadable folder lists nothing.
+// gives them: every entry but a folder whose name ends in ".txt" in any
+// letter case (a link is listed as a link and never followed; the cycle
+// files what is not a regular file without opening it). An unreadable
+// folder lists nothing.
 std::vector<std::string> archivosTxt(const std::filesystem::path& carpeta);
 
 // ---- settings: [TXT] of db/<key>CONFIGADVANCE.ini ----
@@ -162,7 +168,8 @@ public:
     void iniciaCiclo();
     // True when the cycle must stop.
     bool processArchivoTXT(const std::string& nombre);
-    // Appends the note as one line to excepciones/excepcion-<name>.
+    // Appends the note as one line to excepciones/excepcion-<name> (UTF-8,
+    // LF, as Travesa.log).
     void logExcepcionTXT(const std::string& nota, const std::string& nombre);
     // Writes rutaOrigen and the two alert switches.
     void saveConfiguracionTXT();
@@ -182,13 +189,22 @@ public:
 private:
     void archiva(const char* destino, const std::string& nombre);
     bool yaArchivado(const std::string& nombre);
+    bool sinArchivar(const std::string& idVenta, const std::string& nombre);
+    void archivaProcesado(const std::string& idVenta, const std::string& nombre);
+    void anotaGenerada(const std::string& nombre);
     bool stopPedido_ = false;
     bool archivado_ = false;  // the file in hand has its copy in excepciones
     Prompter& prompter_;
     const Clock& clock_;
 };
 
-// Makes Facturaa when it is missing.
+// Makes Facturaa when it is missing (and its column for the dropped file
+// an issue has not filed yet, in a table of an older program).
 void ensureFacturaa(TData& data);
+
+// The line of the program's log for an invoice a dropped file issued
+// ("generada") or printed ("impresa").
+std::string lineaFactura(const char* que, const std::string& serieFolio, const std::string& uuid,
+                         const std::string& idVenta, const std::string& nombre);
 
 }  // namespace travesa
