@@ -33,7 +33,7 @@ struct Sale {
     std::string id, rfc, what;
     std::vector<Line> lines;
     double descuento = 0;  // the sales road's discount on the whole sale
-    std::string motivo, moneda = "MXN", tipoCambio;
+    std::string motivo = "", moneda = "MXN", tipoCambio = "";
 };
 
 // What a sale adds up to; the taxes by (tax, rate) in the order first met.
