@@ -6,6 +6,7 @@
 
 #include "company/CompanySchema.h"
 #include "core/Database.h"
+#include "core/StringCopyWarnings.h"
 #include "rendering/StoredInvoices.h"
 #include "support/TempProgramFolder.h"
 
@@ -16,7 +17,9 @@ namespace {
 constexpr const char* kKey = "AAA010101AAA";
 
 std::unique_ptr<Database> monthWith(const test::TempDir& dir, int invoices) {
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     auto db = std::make_unique<Database>(dir / ("m" + std::to_string(invoices) + ".db"));
+    TRAVESA_STRING_COPY_WARNINGS_ON
     ensureCompanyTables(*db, kKey, 3, 2026);
     Transaction tx(*db);
     const TableDef& branches = *findTable("dbsucursales");
@@ -27,12 +30,14 @@ std::unique_ptr<Database> monthWith(const test::TempDir& dir, int invoices) {
     const TableDef& cfd = *findTable("cfd");
     const std::string table = tableName(cfd, kKey, 3, 2026);
     const char* names[] = {"MATRIZ", "NORTE", "SUR"};
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     for (int i = 0; i < invoices; ++i)
         insertRow(*db, cfd, table,
                   {{"sucname", names[i % 3]}, {"idfact", "F" + std::to_string(i)}, {"serie", i % 2 ? "A" : "B"},
                    {"folio", int64_t{invoices - i}}, {"fecha", "15/3/2026"}, {"rfc_fac", "XAXX010101000"},
                    {"total", "116.00"}, {"imp", "16.00"}, {"state", int64_t{1}}, {"ivaex", int64_t{1}},
                    {"tipo", int64_t{1}}, {"dia", int64_t{15}}, {"pagada", int64_t{0}}, {"credito", int64_t{0}}});
+    TRAVESA_STRING_COPY_WARNINGS_ON
     tx.commit();
     return db;
 }

@@ -27,6 +27,7 @@
 #include "SealKey.h"
 #include "core/FileIO.h"
 #include "cfdi/Signer.h"
+#include "core/StringCopyWarnings.h"
 #include "support/FullCfdi.h"
 #include "support/ScriptedPrompter.h"
 #include "support/SealFiles.h"
@@ -97,7 +98,9 @@ void BM_Floor(benchmark::State& state) {
     if (!style || !key) state.SkipWithError("no stylesheet or key");
     std::string sig(256, '\0');
     for (auto _ : state) {
+        TRAVESA_STRING_COPY_WARNINGS_OFF
         const std::string cadena = "|" + bench::floorTransform(style, f.xml) + "||";
+        TRAVESA_STRING_COPY_WARNINGS_ON
         bench::floorSign(key, cadena, sig);
         benchmark::DoNotOptimize(sig.data());
     }

@@ -9,6 +9,7 @@
 #include "BenchCompany.h"
 #include "company/CompanySchema.h"
 #include "company/Data.h"
+#include "core/StringCopyWarnings.h"
 #include "issuing/VelmarSale.h"
 #include "support/ErpFixture.h"
 #include "support/FixedClock.h"
@@ -56,7 +57,9 @@ World& world() {
 
 void BM_LoadSale(benchmark::State& state) {
     World& w = world();
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     const std::string id = "L" + std::to_string(state.range(0));
+    TRAVESA_STRING_COPY_WARNINGS_ON
     for (auto _ : state) {
         if (!w.sale->loadSale(id)) state.SkipWithError("sale did not load");
         benchmark::DoNotOptimize(w.sale->comprobante.getConceptos().size());

@@ -6,6 +6,8 @@
 # turn it into a test case and fix the reader.
 # Usage: scripts/fuzz.sh [seconds-per-target] [target...]   (default 60, all)
 #   FUZZ_BUILD=build-fuzz  FUZZ_JOBS=<build jobs>
+#   FUZZ_WERROR=ON: a warning from the project's own files fails the build
+#   (the test command's run)
 #   FUZZ_PARALLEL=<targets run side by side> (default: the number of cores)
 #   FUZZ_SEED=<n>: a fixed random seed, so a short run (the test command's)
 #   explores the same inputs every time and fails only on a real regression
@@ -19,7 +21,7 @@ CC_BIN="$(command -v clang-14 || command -v clang)"
 CXX_BIN="$(command -v clang++-14 || command -v clang++)"
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAVESA_FUZZ=ON \
-  -DCMAKE_C_COMPILER="$CC_BIN" -DCMAKE_CXX_COMPILER="$CXX_BIN" >/dev/null
+  -DTRAVESA_WERROR="${FUZZ_WERROR:-OFF}" -DCMAKE_C_COMPILER="$CC_BIN" -DCMAKE_CXX_COMPILER="$CXX_BIN" >/dev/null
 cmake --build "$BUILD" -j"$JOBS" --target fuzzers
 
 targets=("$@")

@@ -35,14 +35,15 @@ if [ -n "$free_kb" ] && [ "$free_kb" -lt $((6 * 1024 * 1024)) ]; then
     "$((free_kb / 1024))" >&2
 fi
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Every build of the CI fails on a warning from the project's own files.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAVESA_WERROR=ON
 cmake --build "$BUILD" -j"$JOBS"
 working_folders "$BUILD" note
 (cd "$BUILD" && ctest --output-on-failure -j"$JOBS" --timeout 300)
 working_folders "$BUILD" check
 
 if [ "${TRAVESA_SKIP_SANITIZERS:-0}" != 1 ]; then
-  cmake -S . -B "$BUILD-san" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAVESA_SANITIZE=ON
+  cmake -S . -B "$BUILD-san" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAVESA_SANITIZE=ON -DTRAVESA_WERROR=ON
   cmake --build "$BUILD-san" -j"$JOBS"
   working_folders "$BUILD-san" note
   (cd "$BUILD-san" && ctest --output-on-failure -j"$JOBS" --timeout 600)
@@ -50,5 +51,5 @@ if [ "${TRAVESA_SKIP_SANITIZERS:-0}" != 1 ]; then
 fi
 
 if [ "${TRAVESA_SKIP_FUZZ:-0}" != 1 ]; then
-  FUZZ_BUILD="$BUILD-fuzz" FUZZ_SEED="${FUZZ_SEED:-1}" bash scripts/fuzz.sh "${TRAVESA_FUZZ_SECONDS:-15}"
+  FUZZ_BUILD="$BUILD-fuzz" FUZZ_WERROR=ON FUZZ_SEED="${FUZZ_SEED:-1}" bash scripts/fuzz.sh "${TRAVESA_FUZZ_SECONDS:-15}"
 fi

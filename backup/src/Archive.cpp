@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/Encoding.h"
 #include "core/ProgramFolder.h"
+#include "core/StringCopyWarnings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -117,7 +118,9 @@ class ArchiveWriter {
 public:
     explicit ArchiveWriter(const fs::path& archive) : archive_(archive), buf_(1024 * 1024) {
         const fs::path folder = archive.has_parent_path() ? archive.parent_path() : fs::path(".");
+        TRAVESA_STRING_COPY_WARNINGS_OFF
         tmp_ = (folder / ("." + archive.filename().string() + ".XXXXXX")).string();
+        TRAVESA_STRING_COPY_WARNINGS_ON
         fd_ = Fd(::mkostemp(tmp_.data(), O_CLOEXEC));
         if (!fd_) {
             int err = errno;

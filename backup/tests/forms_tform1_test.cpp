@@ -20,16 +20,13 @@
 #include "support/QtApp.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempProgramFolder.h"
+#include "support/TestNames.h"
 #include "ui/SingleInstance.h"
 
 namespace travesa::backup {
 namespace {
 
 using namespace travesa::backup::test;
-using travesa::test::FixedClock;
-using travesa::test::ScriptedPrompter;
-using travesa::test::TempDir;
-using travesa::test::TempProgramFolder;
 using ::testing::ElementsAre;
 
 struct Window {

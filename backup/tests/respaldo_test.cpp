@@ -18,6 +18,7 @@
 #include "support/FixedClock.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempProgramFolder.h"
+#include "support/TestNames.h"
 
 extern char** environ;
 
@@ -25,10 +26,6 @@ namespace travesa::backup {
 namespace {
 
 using namespace travesa::backup::test;
-using travesa::test::FixedClock;
-using travesa::test::ScriptedPrompter;
-using travesa::test::TempDir;
-using travesa::test::TempProgramFolder;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 

@@ -21,6 +21,7 @@
 #include "core/FileStamp.h"
 #include "core/Encoding.h"
 #include "core/ProgramFolder.h"
+#include "core/StringCopyWarnings.h"
 #include "core/XmlDocument.h"
 
 namespace fs = std::filesystem;
@@ -230,8 +231,10 @@ namespace {
 // prints it), where the builder may stand in for the shipped stylesheet;
 // the text a seal signs or checks always comes from running the stylesheet.
 std::string cadenaOf(const Compiled& sheet, const XmlDocument& doc, bool shown) {
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     std::string framed =
         "|" + (shown && sheet.shipped ? detail::cadenaFields(doc.raw()) : transform(sheet, doc.raw())) + "||";
+    TRAVESA_STRING_COPY_WARNINGS_ON
     // What the seal signs: the text windows-1252 can carry, as UTF-8. ASCII,
     // the usual cadena, goes through unchanged.
     for (char c : framed)

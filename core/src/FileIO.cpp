@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/StringCopyWarnings.h"
+
 namespace fs = std::filesystem;
 
 namespace travesa {
@@ -50,7 +52,9 @@ bool writeAll(int fd, std::string_view data) {
 void writeTemp(TempFile& tmp, const fs::path& path, std::string_view data, unsigned mode) {
     if (path.empty() || !path.has_filename()) throw FileError("Cannot write a file without a name");
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     tmp.name = (folder / ("." + path.filename().string() + ".tmpXXXXXX")).string();
+    TRAVESA_STRING_COPY_WARNINGS_ON
     tmp.fd = ::mkostemp(tmp.name.data(), O_CLOEXEC);
     if (tmp.fd < 0) {
         int err = errno;

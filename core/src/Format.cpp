@@ -1,6 +1,7 @@
 #include "core/Format.h"
 
 #include "core/Encoding.h"
+#include "core/StringCopyWarnings.h"
 
 #include <algorithm>
 #include <charconv>
@@ -281,8 +282,10 @@ std::string formatDate(const DateTime& dt) {
 
 std::string formatDateTime(const DateTime& dt) {
     std::string out = formatDate(dt);
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     if (dt.hour || dt.minute || dt.second)
         out += " " + std::to_string(dt.hour) + ":" + twoDigits(dt.minute) + ":" + twoDigits(dt.second);
+    TRAVESA_STRING_COPY_WARNINGS_ON
     return out;
 }
 
@@ -382,7 +385,9 @@ std::string Money::toString(int decimals) const {
         digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
     std::string out = negative ? "-" : "";
     out += digits.substr(0, digits.size() - static_cast<size_t>(decimals));
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     if (decimals) out += "." + digits.substr(digits.size() - static_cast<size_t>(decimals));
+    TRAVESA_STRING_COPY_WARNINGS_ON
     return out;
 }
 

@@ -1,12 +1,11 @@
 #include "issuing/ErpSettings.h"
 
-#include <regex>
-
 #include "company/CompanySchema.h"
 #include "core/DataProtect.h"
 #include "core/Encoding.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
+#include "core/Regex.h"
 
 namespace fs = std::filesystem;
 

@@ -1,10 +1,9 @@
 #include "issuing/VelmarSale.h"
 
-#include <regex>
-
 #include "company/Data.h"
 #include "core/Encoding.h"
 #include "core/ProgramFolder.h"
+#include "core/Regex.h"
 #include "issuing/ErpSettings.h"
 
 namespace travesa {

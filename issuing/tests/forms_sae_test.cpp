@@ -23,11 +23,9 @@
 #include "sae_fixture.h"
 #include "support/QtApp.h"
 #include "support/SealFiles.h"
+#include "support/TestNames.h"
 #include "ui/FormRegistry.h"
 
-namespace fs = std::filesystem;
-using namespace travesa;
-using namespace travesa::test;
 using travesa::issuing::TDescAdiF;
 using travesa::issuing::TFacturacionKORVI;
 using travesa::issuing::TParcialidadesFrm;

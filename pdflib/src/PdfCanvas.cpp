@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Encoding.h"
+#include "core/StringCopyWarnings.h"
 #include "pdflib/PdfDoc.h"
 #include "pdflib/PdfFonts.h"
 
@@ -223,7 +224,9 @@ void TPdfCanvas::ShowText(std::string_view text) { showBytes(toBytes(text), "Tj"
 void TPdfCanvas::ShowTextNextLine(std::string_view text) { showBytes(toBytes(text), "'"); }
 
 void TPdfCanvas::ExecuteXObject(std::string_view xObject) {
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     AppendContent("/" + EscapeNameChars(xObject) + " Do\n");
+    TRAVESA_STRING_COPY_WARNINGS_ON
 }
 
 std::string ColorToPdfRgb(TPdfColor value) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/FileIO.h"
+#include "core/StringCopyWarnings.h"
 #include "pdflib/PdfCanvas.h"
 #include "pdflib/PdfFonts.h"
 
@@ -33,6 +34,7 @@ constexpr const char* kProducer = "PowerPdf version 0.9";
 // ---- cross-reference table ----
 
 TPdfXrefEntry::TPdfXrefEntry(std::unique_ptr<TPdfObject> value) : FValue(std::move(value)) {
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     if (FValue) {
         FEntryType = "n";
         FGenerationNumber = FValue->GenerationNumber();
@@ -40,6 +42,7 @@ TPdfXrefEntry::TPdfXrefEntry(std::unique_ptr<TPdfObject> value) : FValue(std::mo
         FEntryType = "f";
         FGenerationNumber = 65535;
     }
+    TRAVESA_STRING_COPY_WARNINGS_ON
 }
 
 std::string TPdfXrefEntry::AsString() const {
@@ -387,7 +390,9 @@ TPdfFont* TPdfDoc::GetFont(const std::string& fontName) {
         if (f->Name() == fontName) return f.get();
     std::unique_ptr<TPdfFont> font = CreateFontByName(*FXref, fontName);
     if (!font) throw EPdfError("CreateFont --InvalidFontName:" + fontName);
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     font->Data()->AddNameItem("Name", "F" + std::to_string(FFontList.size()));
+    TRAVESA_STRING_COPY_WARNINGS_ON
     FFontList.push_back(std::move(font));
     return FFontList.back().get();
 }

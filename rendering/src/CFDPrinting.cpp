@@ -16,6 +16,7 @@
 #include "core/Format.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
+#include "core/StringCopyWarnings.h"
 #include "kodrix.h"
 
 namespace travesa {
@@ -75,6 +76,7 @@ struct TotalRow {
 
 // The total rows from "Sub-Total:" to the services; the TOTAL row is the
 // caller's.
+TRAVESA_STRING_COPY_WARNINGS_OFF
 std::vector<TotalRow> totalRows(const TCFDReader& r) {
     std::vector<TotalRow> rows;
     const std::string subTotal = r.ValueByPath("subTotal");
@@ -112,6 +114,7 @@ std::vector<TotalRow> totalRows(const TCFDReader& r) {
     if (!servicios.empty()) rows.push_back({"Servicios:", "$" + fmt(servicios, "#####0.00#")});
     return rows;
 }
+TRAVESA_STRING_COPY_WARNINGS_ON
 
 }  // namespace
 
@@ -532,9 +535,11 @@ void TCFDPrinting::printTicketDriver() {
         text("Cant    Descripcion              Precio       Imp");
         text(eq30);
         for (int i = 1; i <= r.ConceptCount(); ++i) {
+            TRAVESA_STRING_COPY_WARNINGS_OFF
             printLineaConcepto(c, y, fmt(r.ConceptAttr(i, "cantidad"), "#0.00#"), r.ConceptAttr(i, "descripcion"),
                                "$" + fmt(r.ConceptAttr(i, "valorUnitario"), "####0.00"),
                                "$" + fmt(r.ConceptAttr(i, "importe"), "#####0.00"));
+            TRAVESA_STRING_COPY_WARNINGS_ON
             const std::string aduana = r.AduanaAttr(i, "aduana");
             if (!aduana.empty()) {
                 text("   Aduana:" + aduana);

@@ -12,6 +12,7 @@
 #include "core/FileIO.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
+#include "core/StringCopyWarnings.h"
 
 namespace travesa {
 
@@ -50,7 +51,9 @@ std::string fileNameParameter(const std::filesystem::path& file) {
     std::string quoted;
     for (unsigned char c : name)
         if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7f) quoted += static_cast<char>(c);
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     return "\"" + encodedWord(quoted) + "\"";
+    TRAVESA_STRING_COPY_WARNINGS_ON
 }
 
 std::string contentTypeOf(const std::filesystem::path& file) {

@@ -7,6 +7,7 @@
 #include "core/FileIO.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
+#include "core/StringCopyWarnings.h"
 #include "issuing/ErpSettings.h"
 #include "issuing/Stamping.h"
 #include "issuing/VelmarTxt.h"
@@ -45,7 +46,9 @@ bool setUp(const std::string& rfc, const std::string& nombre, const DemoSeal& se
     d.archivoCer = seal.cer.string();
     d.archivoKey = seal.key.string();
     d.password = seal.password;
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     d.serie = "A";
+    TRAVESA_STRING_COPY_WARNINGS_ON
     d.folioInicial = 1;
     d.folioFinal = 1000;
     return wizard::setupCompany(d, clock, prompter);

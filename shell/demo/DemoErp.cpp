@@ -6,6 +6,7 @@
 
 #include "core/Database.h"
 #include "core/Format.h"
+#include "core/StringCopyWarnings.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +34,7 @@ struct Sale {
     std::string id, rfc, what;
     std::vector<Line> lines;
     double descuento = 0;  // the sales road's discount on the whole sale
-    std::string motivo, moneda = "MXN", tipoCambio;
+    std::string motivo = "", moneda = "MXN", tipoCambio = "";
 };
 
 // What a sale adds up to; the taxes by (tax, rate) in the order first met.
@@ -148,12 +149,14 @@ const std::map<std::string, std::pair<std::string, std::string>>& saeArticles() 
     return a;
 }
 
+TRAVESA_STRING_COPY_WARNINGS_OFF
 std::vector<Line> saeLines(const Sale& s) {
     if (s.id != "9") return s.lines;
     std::vector<Line> out;
     for (int i = 1; i <= kManyLines; ++i) out.push_back({1, "", "R" + std::to_string(i), "", 25.0 + i, 16, 0});
     return out;
 }
+TRAVESA_STRING_COPY_WARNINGS_ON
 
 std::string totalText(const Sale& s, const std::vector<Line>& lines) {
     Sale copy = s;
@@ -317,9 +320,11 @@ void writeSaeErp(const fs::path& folder) {
     db.exec(saeTablesSql(1));
     for (const auto& [key, info] : saeArticles())
         db.exec("INSERT INTO INVE01 VALUES (?, ?, ?)", {key, info.first, info.second});
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     for (int i = 1; i <= kManyLines; ++i)
         db.exec("INSERT INTO INVE01 VALUES (?, 'pza', ?)",
                 {"R" + std::to_string(i), "Refacción número " + std::to_string(i)});
+    TRAVESA_STRING_COPY_WARNINGS_ON
     for (const Sale& s : saeSales()) {
         Sale full = s;
         full.lines = saeLines(s);

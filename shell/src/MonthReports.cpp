@@ -9,6 +9,7 @@
 #include "core/FileIO.h"
 #include "core/Format.h"
 #include "core/ProgramFolder.h"
+#include "core/StringCopyWarnings.h"
 #include "rendering/PrintPDF.h"
 #include "shell/BrowserTree.h"
 #include "shell/MonthRegister.h"
@@ -32,7 +33,9 @@ struct MonthDoc {
     std::string ivaType;
 };
 
+TRAVESA_STRING_COPY_WARNINGS_OFF
 std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+TRAVESA_STRING_COPY_WARNINGS_ON
 
 Money taxOf(const Statement& q, int column) {
     return q.isNull(column) ? Money::fromDouble(-1) : Money::fromDouble(q.real(column));

@@ -6,6 +6,7 @@
 
 #include "core/Bitmap.h"
 #include "core/ProgramFolder.h"
+#include "core/StringCopyWarnings.h"
 
 namespace travesa::shell {
 
@@ -18,8 +19,10 @@ int bandX(int px) { return 3 + static_cast<int>(std::lround(px * 612.0 / 768.0))
 int bandY(int py) { return 59 + static_cast<int>(std::lround(py * 792.0 / 1020.0)); }
 
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
         s.replace(at, from.size(), to);
+    TRAVESA_STRING_COPY_WARNINGS_ON
 }
 
 void centred(TPrintPDF& pdf, int y, const std::string& text) {

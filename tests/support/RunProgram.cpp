@@ -6,26 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include "core/FileIO.h"
 #include "support/TempProgramFolder.h"
 
 extern char** environ;
 
 namespace travesa::test {
-
-namespace {
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-}  // namespace
 
 namespace {
 
@@ -60,11 +50,15 @@ std::optional<std::string> spawn(const std::vector<std::string>& argv, const std
     return std::nullopt;
 }
 
-}  // namespace
+std::string contents(const std::string& path) { return tryReadFile(path).value_or(""); }
 
-ProgramRun runProgram(const std::vector<std::string>& argv,
-                      const std::vector<std::string>& unsetEnv) {
-    ProgramRun run;
+// The one wait of both: for the program to end, or (when watched) for
+// `until` in its standard error or the deadline, checked every 50 ms; then
+// `beforeStop`, and a program still running is killed.
+WatchedRun watch(const std::vector<std::string>& argv, const std::vector<std::string>& unsetEnv,
+                 const std::string& until, std::optional<std::chrono::milliseconds> limit,
+                 const std::function<void()>& beforeStop) {
+    WatchedRun run;
     if (argv.empty()) return run;
     TempDir io;
     const std::string outPath = (io / "out").string();
@@ -74,49 +68,49 @@ ProgramRun runProgram(const std::vector<std::string>& argv,
         run.err = *failed;
         return run;
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    run.out = slurp(outPath);
-    run.err = slurp(errPath);
-    return run;
-}
-
-WatchedRun runProgramWatched(const std::vector<std::string>& argv, const std::string& until,
-                             std::chrono::milliseconds limit) {
-    WatchedRun run;
-    if (argv.empty()) return run;
-    TempDir io;
-    const std::string outPath = (io / "out").string();
-    const std::string errPath = (io / "err").string();
-    pid_t pid = 0;
-    if (auto failed = spawn(argv, {}, outPath, errPath, pid)) {
-        run.err = *failed;
-        return run;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const bool watched = !until.empty() || limit;
+    const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
+    bool reaped = false;
     int status = 0;
     for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
+        const pid_t done = waitpid(pid, &status, watched ? WNOHANG : 0);
         if (done == pid) {
-            run.ended = true;
+            run.ended = reaped = true;
             if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
             break;
         }
-        if (!until.empty() && slurp(errPath).find(until) != std::string::npos) break;
-        if (std::chrono::steady_clock::now() >= deadline) break;
+        if (done < 0 && errno != EINTR) {
+            reaped = true;  // not a child of ours any more: nothing to kill
+            break;
+        }
+        if (!watched) continue;
+        if (!until.empty() && contents(errPath).find(until) != std::string::npos) break;
+        if (limit && std::chrono::steady_clock::now() >= deadline) break;
         ::usleep(50 * 1000);
     }
-    if (!run.ended) {
+    if (beforeStop) beforeStop();
+    if (!reaped) {
         ::kill(pid, SIGKILL);
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    run.out = slurp(outPath);
-    run.err = slurp(errPath);
+    run.out = contents(outPath);
+    run.err = contents(errPath);
     run.seen = !until.empty() && run.err.find(until) != std::string::npos;
     return run;
+}
+
+}  // namespace
+
+ProgramRun runProgram(const std::vector<std::string>& argv,
+                      const std::vector<std::string>& unsetEnv) {
+    WatchedRun run = watch(argv, unsetEnv, "", std::nullopt, {});
+    return {run.exitCode, std::move(run.out), std::move(run.err)};
+}
+
+WatchedRun runProgramWatched(const std::vector<std::string>& argv, const std::string& until,
+                             std::chrono::milliseconds limit, const std::function<void()>& beforeStop) {
+    return watch(argv, {}, until, limit, beforeStop);
 }
 
 std::optional<std::string> decodeQrImage(const std::filesystem::path& image) {

@@ -3,6 +3,7 @@
 // a shell, and collects its exit status and output.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,10 +31,11 @@ struct WatchedRun {
 };
 
 // Runs a program until `until` appears in its standard error, it ends, or
-// `limit` passes; a program still running then is killed. `limit` only
-// catches a hang: a program that answers returns as soon as it does.
+// `limit` passes; then calls `beforeStop` (what a test checks while the
+// program may still run), and a program still running is killed. `limit`
+// only catches a hang: a program that answers returns as soon as it does.
 WatchedRun runProgramWatched(const std::vector<std::string>& argv, const std::string& until,
-                             std::chrono::milliseconds limit);
+                             std::chrono::milliseconds limit, const std::function<void()>& beforeStop = {});
 
 // The raw bytes of the one QR Code symbol in an image, read with
 // `zbarimg -q --raw -Sbinary`; nullopt when none is found.

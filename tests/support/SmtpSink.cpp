@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/FileIO.h"
 #include "support/RunProgram.h"
 
 extern char** environ;
@@ -84,12 +85,7 @@ int freePort() {
     return ntohs(addr.sin_port);
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string slurp(const fs::path& p) { return tryReadFile(p).value_or(""); }
 
 }  // namespace
 

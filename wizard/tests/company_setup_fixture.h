@@ -1,11 +1,26 @@
-// The company a person types into the wizard in the tests: complete and
-// valid, with the given seal files.
+// What the wizard's tests start from: a program folder, seal files made for
+// the test, the wizard's fixed date and a scripted prompter; and the company
+// a person types into the wizard, complete and valid, with given seal files.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include "support/FixedClock.h"
+#include "support/ScriptedPrompter.h"
 #include "support/SealFiles.h"
+#include "support/TempProgramFolder.h"
 #include "wizard/Setup.h"
 
 namespace travesa::test {
+
+class WizardTest : public ::testing::Test {
+protected:
+    TempProgramFolder program;
+    TempDir sealDir;
+    SealFiles seal = makeSealFiles(sealDir.path());
+    FixedClock clock{DateTime{2014, 3, 15, 10, 0, 0}};
+    ScriptedPrompter prompter;
+};
 
 inline wizard::CompanySetup sampleCompanySetup(const SealFiles& seal) {
     wizard::CompanySetup d;

@@ -27,13 +27,10 @@
 #include "support/ScriptedPrompter.h"
 #include "support/SealFiles.h"
 #include "support/TempProgramFolder.h"
+#include "support/TestNames.h"
 #include "wizard/Account.h"
 #include "wizard/Setup.h"
 #include "company_setup_fixture.h"
-
-namespace fs = std::filesystem;
-using namespace travesa;
-using namespace travesa::test;
 
 namespace {
 

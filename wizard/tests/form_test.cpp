@@ -25,26 +25,20 @@
 #include "support/ScriptedPrompter.h"
 #include "support/SealFiles.h"
 #include "support/TempProgramFolder.h"
+#include "support/TestNames.h"
 #include "wizard/Setup.h"
 #include "wizardkorvi.h"
+#include "company_setup_fixture.h"
 
-namespace fs = std::filesystem;
-using namespace travesa;
 using namespace travesa::wizard;
 
 namespace {
 
 QApplication& app() { return test::qtApp(); }
 
-class WizardForm : public ::testing::Test {
+class WizardForm : public WizardTest {
 protected:
     void SetUp() override { app(); }
-
-    test::TempProgramFolder program;
-    test::TempDir sealDir;
-    test::SealFiles seal = test::makeSealFiles(sealDir.path());
-    test::FixedClock clock{DateTime{2014, 3, 15, 10, 0, 0}};
-    test::ScriptedPrompter prompter;
 
     template <class T>
     static T* child(TForm1& f, const char* name) {

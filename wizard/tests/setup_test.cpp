@@ -22,17 +22,12 @@
 #include "support/ScriptedPrompter.h"
 #include "support/SealFiles.h"
 #include "support/TempProgramFolder.h"
+#include "support/TestNames.h"
 #include "wizard/Setup.h"
 #include "company_setup_fixture.h"
 #include "wizard/Signer.h"
 
-namespace fs = std::filesystem;
-using namespace travesa;
 using namespace travesa::wizard;
-using travesa::test::FixedClock;
-using travesa::test::ScriptedPrompter;
-using travesa::test::TempDir;
-using travesa::test::TempProgramFolder;
 
 namespace {
 
@@ -70,14 +65,8 @@ Rows readTable(const std::string& table) {
 
 std::string dateOf(TimePoint tp) { return dateValue(toLocal(tp)); }
 
-class SetupTest : public ::testing::Test {
+class SetupTest : public WizardTest {
 protected:
-    TempProgramFolder program;
-    TempDir sealDir;
-    test::SealFiles seal = test::makeSealFiles(sealDir.path());
-    FixedClock clock{DateTime{2014, 3, 15, 10, 0, 0}};
-    ScriptedPrompter prompter;
-
     // As typed, with the blanks and small letters the wizard trims and raises.
     CompanySetup company() const {
         CompanySetup d = test::sampleCompanySetup(seal);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "core/StringCopyWarnings.h"
 #include "render/RenderError.h"
 
 namespace vistrel {
@@ -40,7 +41,9 @@ std::string formatImporte(std::string_view amount) {
             if (i > 0 && (plain.size() - i) % 3 == 0) grouped += ',';
             grouped += plain[i];
         }
+        TRAVESA_STRING_COPY_WARNINGS_OFF
         if (negative) grouped.insert(0, "-");
+        TRAVESA_STRING_COPY_WARNINGS_ON
     }
     return "$ " + grouped + decimals;
 }

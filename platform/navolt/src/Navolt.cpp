@@ -24,7 +24,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -35,6 +34,7 @@
 #include "core/Format.h"
 #include "core/IniFile.h"
 #include "cfdi/SealCrypto.h"
+#include "core/Regex.h"
 #include "core/XmlDocument.h"
 
 namespace fs = std::filesystem;
