@@ -180,24 +180,7 @@ function(travesa_precompile_headers)
     endforeach()
   endforeach()
 
-  # GCC before 15 drops every `#pragma GCC diagnostic` of a precompiled
-  # header (GCC bug 64117). libstdc++'s char_traits.h turns
-  # -Wstringop-overflow, -Wstringop-overread and -Warray-bounds off around the
-  # byte copies of std::string, which GCC 12 misjudges once they are inlined
-  # into a caller (bugs 105651, 109299); from a precompiled header that is
-  # lost, and dozens of plain string operations of ours were reported, at
-  # other lines for every optimisation level. A file built on the header gets
-  # those three turned off as the header asks; built without it
-  # (TRAVESA_PCH=OFF) the three stay on for our code.
-  set(lost_pragmas "")
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15)
-    set(lost_pragmas "$<$<COMPILE_LANGUAGE:CXX>:-Wno-stringop-overflow;-Wno-stringop-overread;-Wno-array-bounds>")
-  endif()
-
   foreach(t ${candidates})
-    if(lost_pragmas)
-      target_compile_options(${t} PRIVATE "${lost_pragmas}")
-    endif()
     if(DEFINED _travesa_reuse_${t})
       target_precompile_headers(${t} REUSE_FROM ${_travesa_reuse_${t}})
       continue()

@@ -1,6 +1,7 @@
 #include "backup/ProgramLock.h"
 
 #include "core/FileIO.h"
+#include "core/StringCopyWarnings.h"
 
 #include <cerrno>
 #include <csignal>
@@ -24,7 +25,9 @@ std::string exeName(long pid) {
 
 std::string firstLine(const fs::path& file) {
     std::string text = tryReadFile(file).value_or("");
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     return text.substr(0, text.find('\n'));
+    TRAVESA_STRING_COPY_WARNINGS_ON
 }
 
 // What QLockFile writes: pid, the program's executable name, host name,

@@ -4,6 +4,7 @@
 #include "backup/ProgramLock.h"
 #include "core/Encoding.h"
 #include "core/FileIO.h"
+#include "core/StringCopyWarnings.h"
 
 #include <cctype>
 #include <optional>
@@ -98,7 +99,9 @@ std::string backupFolderName(const DateTime& day) {
 Respaldo::Respaldo(Prompter& prompter, const Clock& clock, fs::path programFolder)
     : prompter_(prompter), clock_(clock), folder_(std::move(programFolder)) {}
 
+TRAVESA_STRING_COPY_WARNINGS_OFF
 std::string Respaldo::caption() { return std::string("Respaldo ") + NombreProducto; }
+TRAVESA_STRING_COPY_WARNINGS_ON
 
 void Respaldo::line(const std::string& text) {
     if (log_) log_(text);
@@ -122,7 +125,9 @@ void Respaldo::failWith(const std::string& cause) {
 // program on this folder refuses an action; one of the same name on another
 // folder, or of another user, does not.
 Outcome Respaldo::begin(const char* refusedEnd, ProgramLock& lock, std::optional<std::string>& picked) {
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     const std::string refused = std::string("Error: Debe cerrar ") + NombreProducto + refusedEnd;
+    TRAVESA_STRING_COPY_WARNINGS_ON
     if (ProgramLock::isHeld(folder_)) {
         warn(refused);
         return Outcome::Refused;
@@ -215,7 +220,9 @@ Outcome Respaldo::restaurar() {
             line(df.restoreLine);
         }
         line("Restaurado Completo...");
+        TRAVESA_STRING_COPY_WARNINGS_OFF
         line(std::string("Se han restaurados los datos de ") + NombreProducto + "...");
+        TRAVESA_STRING_COPY_WARNINGS_ON
         return Outcome::Done;
     } catch (const std::exception& e) {
         failWith(e.what());

@@ -1,5 +1,6 @@
 #include "cfdi/XMLFile.h"
 #include "cfdi/Namespaces.h"
+#include "core/StringCopyWarnings.h"
 
 #include <array>
 #include <cstddef>
@@ -222,11 +223,15 @@ std::string getLeyendaFiscalRetencionIVA() {
 std::string getComprobanteCerrar() { return "</cfdi:Comprobante>\n"; }
 
 std::string getImpLocalNameSpace() {
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     return std::string(kImpLocalNs) + ' ' + std::string(kImpLocalSchema);
+    TRAVESA_STRING_COPY_WARNINGS_ON
 }
 
 std::string getLeyendasNameSpace() {
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     return std::string(kLeyendasNs) + ' ' + std::string(kLeyendasSchema);
+    TRAVESA_STRING_COPY_WARNINGS_ON
 }
 
 // Case-insensitive search for the ASCII placeholder inside [from, to).

@@ -15,6 +15,7 @@
 #include "core/FileIO.h"
 #include "core/ProgramFolder.h"
 #include "company/UpdateCheck.h"
+#include "core/StringCopyWarnings.h"
 
 namespace fs = std::filesystem;
 
@@ -195,11 +196,13 @@ void TData::DataModuleCreate() {
     ThreadUpdater1.onExecute = [this] { ThreadUpdater1Execute(); };
     ThreadUpdater1.onFinishAll = [this] { ThreadUpdater1FinishAll(); };
     readMemoryStatus();
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     if (memoriaInsuficiente(memoriaTotal))
         prompter_.message(std::string(TituloSistema) + " Memoria RAM Inapropiada",
                           "Su equipo posee menos de 256 MB de memoria, puede presentar dificultades "
                           "al firmar",
                           MsgIcon::Warning);
+    TRAVESA_STRING_COPY_WARNINGS_ON
 }
 
 void TData::DataModuleDestroy() {
@@ -413,8 +416,10 @@ void TData::login(std::string_view accessKey) {
     }
     if (!found) {
         loggedOut();
+        TRAVESA_STRING_COPY_WARNINGS_OFF
         prompter_.message(std::string(TituloSistema) + " Seguridad", "Clave de Acceso no válida",
                           MsgIcon::Warning);
+        TRAVESA_STRING_COPY_WARNINGS_ON
         return;
     }
     if (found->upgrade)

@@ -1,6 +1,7 @@
 #include "core/DataProtect.h"
 
 #include "core/Encoding.h"
+#include "core/StringCopyWarnings.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -139,7 +140,9 @@ bool envelope(std::string_view stored, std::string* blobOut = nullptr) {
     if (!strictBase64(stored)) return false;
     std::string blob = Base64Decode(stored);
     if (blob.size() < kMagic.size() + kNonceSize + kTagSize || !blob.starts_with(kMagic)) return false;
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     if (blobOut) *blobOut = std::move(blob);
+    TRAVESA_STRING_COPY_WARNINGS_ON
     return true;
 }
 

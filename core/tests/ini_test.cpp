@@ -3,6 +3,7 @@
 
 #include "support/TempProgramFolder.h"
 #include "FileMode.h"
+#include "core/StringCopyWarnings.h"
 
 #include <gtest/gtest.h>
 
@@ -136,10 +137,14 @@ TEST_F(IniTest, TypedValuesWrittenInTheirPlainForms) {
 TEST_F(IniTest, AwkwardValuesRoundTripAndCannotPlantKeys) {
     IniFile ini(file);
     const std::vector<std::string> values = {"", "  padded  ", "\"quoted\"", "'q'", "a=b=c", "x;y", "[not]"};
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     for (size_t i = 0; i < values.size(); ++i) ini.writeString("V", "k" + std::to_string(i), values[i]);
+    TRAVESA_STRING_COPY_WARNINGS_ON
     IniFile again(file);
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_EQ(again.readString("V", "k" + std::to_string(i), "default"), values[i]) << i;
+    TRAVESA_STRING_COPY_WARNINGS_ON
 
     ini.writeString("V", "evil", "x\r\n[Admin]\r\npassword=1");
     IniFile third(file);

@@ -4,6 +4,7 @@
 #include "core/Encoding.h"
 #include "core/Format.h"
 #include "core/Odbc.h"
+#include "core/StringCopyWarnings.h"
 
 namespace travesa {
 
@@ -14,12 +15,14 @@ const std::string kCrLf = "\r\n";
 // The document start: declaration, root element and its namespaces, as the
 // SAE road has always written them (two blanks before xmlns:implocal).
 const std::string& documentStart() {
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     static const std::string text =
         std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?><cfdi:Comprobante ") +
         "xsi:schemaLocation=\"" + std::string(kCfdiNs) + ' ' + std::string(kCfdiSchema) + ' ' +
         std::string(kImpLocalNs) + ' ' + std::string(kImpLocalSchema) + "\" xmlns:xsi=\"" +
         std::string(kXsiNs) + "\" xmlns:cfdi=\"" + std::string(kCfdiNs) +
         "\"  xmlns:implocal=\"" + std::string(kImpLocalNs) + "\" ";
+    TRAVESA_STRING_COPY_WARNINGS_ON
     return text;
 }
 

@@ -8,6 +8,7 @@
 
 #include "PdfTestSupport.h"
 #include "core/FileIO.h"
+#include "core/StringCopyWarnings.h"
 #include "render/CFDViewer.h"
 #include "render/RenderError.h"
 #include "render/Utils.h"
@@ -103,7 +104,11 @@ TEST(CFDViewer, ValuesOfTemplateItems) {
         {"exchange rate", [](PrintCopyCfdi& c) { c.moneda = "USD"; c.tipoCambio = "13.250000"; },
          field("Comprobante|TipoCambio", 700), field("Comprobante|TipoCambio", 100),
          {"13.250000", "1 USD  = 13.250000 MXN"}, {}},
-        {"pesos have no rate", [](PrintCopyCfdi& c) { c.tipoCambio = "1"; }, "", field("Comprobante|TipoCambio", 100),
+        {"pesos have no rate", [](PrintCopyCfdi& c) {
+             TRAVESA_STRING_COPY_WARNINGS_OFF
+             c.tipoCambio = "1";
+             TRAVESA_STRING_COPY_WARNINGS_ON
+         }, "", field("Comprobante|TipoCambio", 100),
          {""}, {"1 MXN  = 1 MXN"}},
         {"currency and total", [](PrintCopyCfdi& c) { c.total = "11600.00"; }, "", field("Comprobante|monedatotal", 100),
          {"MXN $ 11,600.00"}, {}},

@@ -363,11 +363,13 @@ void TCFDPrinting::printTicketEscPos() {
     line("Cant  Descripcion       Precio   importe");
     line(eq);
     for (int i = 1; i <= r.ConceptCount(); ++i) {
+        TRAVESA_STRING_COPY_WARNINGS_OFF
         const std::string row = writeLineaConcepto(
             Utf8ToWin1252(fmt(r.ConceptAttr(i, "cantidad"), "#0.00#")),
             Utf8ToWin1252(r.ConceptAttr(i, "descripcion")),
             "$" + fmt(r.ConceptAttr(i, "valorUnitario"), "####0.00"),
             "$" + fmt(r.ConceptAttr(i, "importe"), "#####0.00"));
+        TRAVESA_STRING_COPY_WARNINGS_ON
         raw(row + "\n");
         const std::string aduana = r.AduanaAttr(i, "aduana");
         if (!aduana.empty()) {

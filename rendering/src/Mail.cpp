@@ -285,8 +285,10 @@ SendResult EnviarCorreo(const SmtpAccount& account, const MailMessage& message, 
 
 namespace travesa {
 
+TRAVESA_STRING_COPY_WARNINGS_OFF
 std::string captionBuzon() { return std::string(NombreProducto) + " BUZÓN CFD"; }
 std::string captionVisor() { return std::string(NombreProducto) + " CFD Viewer"; }
+TRAVESA_STRING_COPY_WARNINGS_ON
 
 std::filesystem::path pdfDeCfd(const std::string& cfdPath) {
     if (cfdPath.empty()) return {};

@@ -3,6 +3,7 @@
 
 #include "core/Bitmap.h"
 #include "core/Encoding.h"
+#include "core/StringCopyWarnings.h"
 
 namespace fs = std::filesystem;
 
@@ -143,10 +144,12 @@ pdftest::DrawnPages RenderTest::renderPdf(const Invoice& inv, const std::string&
 
 std::string dump(const pdftest::DrawnPages& d, int page) {
     std::string out;
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     for (const auto& t : d.texts)
         if (page == 0 || t.page == page)
             out += "p" + std::to_string(t.page) + " (" + std::to_string(int(t.x)) + "," + std::to_string(int(t.y)) +
                    ") s" + std::to_string(t.size) + " [" + t.text + "]\n";
+    TRAVESA_STRING_COPY_WARNINGS_ON
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "core/FileIO.h"
 #include "rendering/Kodrix.h"
 #include "rendering/PrintPDF.h"
+#include "core/StringCopyWarnings.h"
 
 namespace fs = std::filesystem;
 
@@ -92,7 +93,9 @@ TEST_F(ShippedLayoutTest, EightyConceptInvoice) {
                         (i % 7 == 0 ? " con una descripcion larga que ocupa mas de un renglon de la tabla de conceptos"
                                       " de la factura"
                                     : "");
+        TRAVESA_STRING_COPY_WARNINGS_OFF
         c.cantidad = "2", c.valorUnitario = "5.00", c.importe = "10.00";
+        TRAVESA_STRING_COPY_WARNINGS_ON
         if (i % 10 == 0) c.aduana = "Nuevo Laredo", c.numero = "10 47 3807 0001234", c.fecha = "2026-01-15";
         inv.conceptos.push_back(c);
     }

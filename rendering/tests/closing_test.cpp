@@ -5,13 +5,16 @@
 #include "RenderFixture.h"
 #include "core/Encoding.h"
 #include "rendering/PrintPDF.h"
+#include "core/StringCopyWarnings.h"
 
 namespace travesa::test {
 namespace {
 
 std::string numbered(int n) {
     std::string t;
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     for (int i = 1; i <= n; ++i) t += (i > 1 ? "\n" : "") + std::string("linea ") + std::to_string(i);
+    TRAVESA_STRING_COPY_WARNINGS_ON
     return t;
 }
 

@@ -7,6 +7,7 @@
 #include "rendering/PdfPath.h"
 #include "rendering/PrintPDF.h"
 #include "rendering/TextBlock.h"
+#include "core/StringCopyWarnings.h"
 
 namespace fs = std::filesystem;
 
@@ -86,7 +87,9 @@ TEST_F(HeaderTest, ALogoLargerThanItsBoxIsNotDrawn) {
 TEST_F(HeaderTest, PageTotalCountsTheDescriptionPages) {
     descripcionAdicional().conDescripcion = true;
     std::string texto;
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     for (int i = 1; i <= 53; ++i) texto += "l" + std::to_string(i) + "\n";
+    TRAVESA_STRING_COPY_WARNINGS_ON
     descripcionAdicional().texto = texto;
     auto d = renderPdf(Invoice{}, layout(R"(<pageno posx="10" posy="20" size="8" aling="L" label="Página %np de %tp"/>)"));
     ASSERT_EQ(d.pageCount, 3);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
+#include "core/StringCopyWarnings.h"
 
 namespace travesa::test {
 namespace {
@@ -49,7 +50,9 @@ TEST_P(ConceptMoveTest, AConceptThatDoesNotFitMovesWhole) {
     auto d = render(GetParam().formato, {lined("A", 10), lined("B", GetParam().lines)}, 20);
     const int page = GetParam().page;
     for (int i = 1; i <= GetParam().lines; ++i) {
+        TRAVESA_STRING_COPY_WARNINGS_OFF
         auto t = d.find("B" + std::to_string(i));
+        TRAVESA_STRING_COPY_WARNINGS_ON
         ASSERT_EQ(t.size(), 1u) << dump(d);
         EXPECT_EQ(t[0].page, page);
         EXPECT_EQ(t[0].y, (page == 1 ? 310 : 200) + 10 * (i - 1));
@@ -70,14 +73,18 @@ TEST_F(PaginationTest, ALayoutWithoutConceptColumnsStillBreaksPages) {
     // cadena original page (estimate 60 div 10 + 2 = 8).
     auto d = render(false, concepts, 10, "");
     EXPECT_EQ(d.pageCount, 11) << dump(d);
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     for (int p = 1; p <= 10; ++p) EXPECT_EQ(d.find("P" + std::to_string(p) + " de 8", p).size(), 1u) << p;
+    TRAVESA_STRING_COPY_WARNINGS_ON
     EXPECT_EQ(d.find("Cadena Original", 11).size(), 1u);
 }
 
 TEST_F(PaginationTest, AConceptTallerThanAPageIsDrawnAloneAndTheRenderingEnds) {
     auto d = render(false, {lined("A", 1), lined("T", 12), lined("Z", 1)}, 10);
     EXPECT_EQ(d.find("A1")[0].page, 1);
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     for (int i = 1; i <= 12; ++i) EXPECT_EQ(d.find("T" + std::to_string(i))[0].page, 2) << i;
+    TRAVESA_STRING_COPY_WARNINGS_ON
     EXPECT_EQ(d.find("T1")[0].y, 200);
     EXPECT_EQ(d.find("Z1")[0].page, 3);
 }
@@ -110,7 +117,9 @@ TEST_F(PaginationTest, TheEstimateDecidesWhereTheCadenaOriginalGoes) {
     EXPECT_EQ(three.find("", 2).size(), 1u) << dump(three, 2);
     auto head = three.containing("RFC Emisor: AAA010101AAA Folio: A17", 3);
     ASSERT_EQ(head.size(), 1u);
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     EXPECT_TRUE(head[0].text.ends_with(std::string(21, ' ') + "Página 3 de 3")) << head[0].text;
+    TRAVESA_STRING_COPY_WARNINGS_ON
     EXPECT_EQ(three.containing("||3.2|", 3).size(), 1u);
 }
 

@@ -2,6 +2,7 @@
 
 #include "rendering/ImageEffects.h"
 #include "rendering/TextBlock.h"
+#include "core/StringCopyWarnings.h"
 
 namespace travesa {
 namespace {
@@ -18,6 +19,7 @@ TEST_P(FindEspacioMenorTest, FindsTheShortestInnerRun) {
     EXPECT_EQ(findEspacioMenor(GetParam().line), GetParam().position);
 }
 
+TRAVESA_STRING_COPY_WARNINGS_OFF
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindEspacioMenorTest,
     ::testing::Values(SpaceCase{"ShorterRunLater", "A  B C", 5}, SpaceCase{"LeadingRunCounts", "  AB", 1},
@@ -26,6 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpaceCase{"FiftyBlanksDoNotCount", "A" + std::string(50, ' ') + "B", 0},
                       SpaceCase{"FortyNineDo", "A" + std::string(49, ' ') + "B", 2}),
     [](const auto& info) { return std::string(info.param.name); });
+TRAVESA_STRING_COPY_WARNINGS_ON
 
 TEST(TextMeasure, PixelsAreWidthUnitsAtNinetySixDpi) {
     // "A" is 722 units: 722 x 10 x 4/3 / 1000 = 9.6 pixels.

@@ -9,6 +9,7 @@
 #include "company/Data.h"
 #include "core/Constants.h"
 #include "shell/Personalizacion.h"
+#include "core/StringCopyWarnings.h"
 
 namespace travesa::shell {
 
@@ -85,8 +86,10 @@ void TForm12::listPersonalizaciones() {
 
 void TForm12::Button1Click() {
     Prompter& prompter = defaultPrompter();
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     const auto file = prompter.chooseFile(std::string("Seleccione su Logo ") + TituloSistema,
                                           "Mapa de bits (*.bmp)");
+    TRAVESA_STRING_COPY_WARNINGS_ON
     if (!file) return;
     Edit1->setText(QString::fromStdString(*file));
     saveLogo(Data->claveEmpresa, *file, prompter);

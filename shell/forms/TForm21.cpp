@@ -12,6 +12,7 @@
 
 #include "core/Constants.h"
 #include "ui/QtPrompter.h"
+#include "core/StringCopyWarnings.h"
 
 namespace travesa::shell {
 
@@ -225,10 +226,12 @@ void TForm21::Action1Execute() {
     if (result.labels.rfc) setLabelColor(labels[rfc], QColor(255, 0, 0));
     if (result.labels.pais) setLabelColor(labels[pais], QColor(255, 0, 0));
     if (result.saved != CustomerCatalogue::Saved::Written) return;
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     const MsgResult again =
         defaultPrompter().ask(std::string(TituloSistema) + " Clientes",
                               "El cliente ha sido registrado ¿Desea registrar otro?", MsgButtons::YesNo,
                               MsgIcon::Question);
+    TRAVESA_STRING_COPY_WARNINGS_ON
     if (again == MsgResult::Yes) setValues(afterSaveAnother());
     else close();
 }

@@ -11,6 +11,7 @@
 #include "shell/Printers.h"
 #include "ui/KeyFilters.h"
 #include "ui/QtPrompter.h"
+#include "core/StringCopyWarnings.h"
 
 namespace travesa::shell {
 
@@ -92,8 +93,10 @@ void TForm26::Action1Execute() {
         ui::showStandardError(e.what());  // the window stays open
         return;
     }
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     defaultPrompter().message(std::string(TituloSistema) + " Printers", "Configuración Guardada",
                               MsgIcon::Warning);
+    TRAVESA_STRING_COPY_WARNINGS_ON
     close();
 }
 

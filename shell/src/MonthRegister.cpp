@@ -6,6 +6,7 @@
 #include "core/Encoding.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
+#include "core/StringCopyWarnings.h"
 
 namespace travesa::shell {
 
@@ -130,9 +131,11 @@ void actualizaCuenta(TData& data, const std::string& cuenta, const std::string& 
 CancelResult requestCancel(TData& data, Prompter& prompter, const Clock& clock, int month, int year,
                            const std::string& serieFolio, const std::string& idfact) {
     if (!data.gate(Permiso::cancel)) return {};
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     if (prompter.ask(std::string(TituloSistema) + kCancelCaptionSuffix,
                      "¿Desea cancelar la factura " + serieFolio + " ?") != MsgResult::Yes)
         return {};
+    TRAVESA_STRING_COPY_WARNINGS_ON
     return cancelaFactura(data, clock, month, year, idfact);
 }
 

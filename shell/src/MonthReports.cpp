@@ -253,8 +253,10 @@ bool runMonthCsv(TData& data, Prompter& prompter, int month, int year) {
     fs::path file(*chosen);
     if (!file.has_extension()) file += ".csv";
     writeFileAtomic(file, Utf8ToWin1252(monthCsvText(data, month, year)));
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     prompter.message(std::string(TituloSistema) + " Exportar a csv", "Archivo de exportación creado",
                      MsgIcon::Information);
+    TRAVESA_STRING_COPY_WARNINGS_ON
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "core/DataProtect.h"
 #include "core/Encoding.h"
 #include "core/ProgramFolder.h"
+#include "core/StringCopyWarnings.h"
 
 namespace fs = std::filesystem;
 
@@ -68,9 +69,11 @@ std::optional<std::string> sealFilePath(const std::string& field) {
     return (sealFolder() / field).string();
 }
 
+TRAVESA_STRING_COPY_WARNINGS_OFF
 Offices::Offices(TData& data, Prompter& prompter, const Clock& clock)
     : data_(data), prompter_(prompter), clock_(clock),
       caption_(std::string(TituloSistema) + " Sucursal/Matriz") {}
+TRAVESA_STRING_COPY_WARNINGS_ON
 
 void Offices::warn(const std::string& text) { prompter_.message(caption_, text, MsgIcon::Warning); }
 

@@ -7,6 +7,7 @@
 #include "company/Users.h"
 #include "core/Constants.h"
 #include "core/Encoding.h"
+#include "core/StringCopyWarnings.h"
 
 namespace travesa::shell {
 
@@ -52,9 +53,11 @@ std::optional<int32_t> parseFolio(const std::string& text) {
     return static_cast<int32_t>(v);
 }
 
+TRAVESA_STRING_COPY_WARNINGS_OFF
 SeriesSettings::SeriesSettings(TData& data, Prompter& prompter)
     : data_(data), prompter_(prompter),
       caption_(std::string(TituloSistema) + " Mis Series y Folios") {}
+TRAVESA_STRING_COPY_WARNINGS_ON
 
 void SeriesSettings::warn(const std::string& text) {
     prompter_.message(caption_, text, MsgIcon::Warning);

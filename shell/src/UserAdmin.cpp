@@ -6,11 +6,14 @@
 #include "core/Constants.h"
 #include "core/Encoding.h"
 #include "shell/TableLookup.h"
+#include "core/StringCopyWarnings.h"
 
 namespace travesa::shell::usuarios {
 
 namespace {
+TRAVESA_STRING_COPY_WARNINGS_OFF
 std::string seguridad() { return std::string(TituloSistema) + " Seguridad"; }
+TRAVESA_STRING_COPY_WARNINGS_ON
 }  // namespace
 
 std::optional<char32_t> claveKey(char32_t c) {

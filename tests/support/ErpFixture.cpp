@@ -10,6 +10,7 @@
 #include "core/FileIO.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
+#include "core/StringCopyWarnings.h"
 
 namespace fs = std::filesystem;
 
@@ -210,7 +211,9 @@ void ErpFixture::addSale(const std::string& id, int lines, const std::string& ti
             "NULL, NULL, 'MXN', ?, 'Efectivo', NULL, NULL, ?, NULL, NULL, NULL)",
             {id, tipo, std::to_string(sub), std::to_string(sub * 1.16), std::to_string(sub * 0.16)});
     for (int i = 1; i <= lines; ++i) {
+        TRAVESA_STRING_COPY_WARNINGS_OFF
         const std::string art = "L" + std::to_string(i);
+        TRAVESA_STRING_COPY_WARNINGS_ON
         db.exec("INSERT INTO VentaDetalle VALUES (?, ?, ?, 1.0, 'pieza', ?, ?, 10.0, 10.0)",
                 {id, std::to_string(i), art, art, "Artículo " + std::to_string(i)});
     }

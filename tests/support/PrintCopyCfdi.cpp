@@ -1,5 +1,6 @@
 #include "support/PrintCopyCfdi.h"
 #include "support/XmlAttr.h"
+#include "core/StringCopyWarnings.h"
 
 #include <cstdio>
 
@@ -105,9 +106,11 @@ std::string PrintCopyCfdi::toXml() const {
              xmlAttr("cantidadLetra", cantidadLetra) + ">\n";
         auto section = [&](const char* name, const char* item, const std::vector<AddendaItem>& items, auto write) {
             if (items.empty()) return;
+            TRAVESA_STRING_COPY_WARNINGS_OFF
             x += std::string("      <addenda:") + name + ">\n";
             for (const AddendaItem& i : items) x += std::string("        <addenda:") + item + write(i) + "/>\n";
             x += std::string("      </addenda:") + name + ">\n";
+            TRAVESA_STRING_COPY_WARNINGS_ON
         };
         section("CamposAdicionales", "CampoAdicional", camposAdicionales, [](const AddendaItem& i) {
             return xmlAttr("titulo", i.titulo) + xmlAttr("valor", i.valor) + xmlAttr("id", i.id);

@@ -11,6 +11,7 @@
 
 #include "core/Constants.h"
 #include "core/FileIO.h"
+#include "core/StringCopyWarnings.h"
 
 namespace travesa::ui {
 
@@ -77,7 +78,9 @@ bool takeProgramFolder(SingleInstanceGuard& guard, const QStringList& arguments,
         markRunStart();
         return true;
     }
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     const std::string text = std::string(NombreProducto) + " ya se está ejecutando en esta carpeta";
+    TRAVESA_STRING_COPY_WARNINGS_ON
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
     prompter.message(NombreProducto, text, MsgIcon::Information);

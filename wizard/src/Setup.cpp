@@ -19,6 +19,7 @@
 #include "core/ProgramFolder.h"
 #include "cfdi/SealCrypto.h"
 #include "wizard/Signer.h"
+#include "core/StringCopyWarnings.h"
 
 namespace fs = std::filesystem;
 
@@ -136,11 +137,15 @@ std::string rfcMessage() {
 }
 
 std::string copyErrorMessage() {
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     return std::string("Problemas al copiar los sellos de facturación a ") + NombreProducto;
+    TRAVESA_STRING_COPY_WARNINGS_ON
 }
 
 std::string doneMessage() {
+    TRAVESA_STRING_COPY_WARNINGS_OFF
     return std::string(NombreProducto) + " fue configurado. Abra " + NombreProducto;
+    TRAVESA_STRING_COPY_WARNINGS_ON
 }
 
 std::string otherRfcMessage(const std::string& certificateRfc, const std::string& companyRfc) {
