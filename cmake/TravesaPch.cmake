@@ -180,6 +180,10 @@ function(travesa_precompile_headers)
     endforeach()
   endforeach()
 
+  # GCC before 15 drops the `#pragma GCC diagnostic` lines of a precompiled
+  # header, libstdc++'s own among them; the few false positives that lets
+  # through are silenced at the lines that raise them
+  # (core/include/core/StringCopyWarnings.h), never here for whole targets.
   foreach(t ${candidates})
     if(DEFINED _travesa_reuse_${t})
       target_precompile_headers(${t} REUSE_FROM ${_travesa_reuse_${t}})
